@@ -1,0 +1,198 @@
+// rowsmith-cli: every generator of the window, for scripted builds of a game's data.
+#include "generators/Generator.h"
+#include "text/CodePage.h"
+#include "text/QMProcUtils.h"
+#include "text/Utf.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace {
+
+constexpr int kUsage = 2;
+
+void Write(std::FILE* f, const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), f);
+    std::fflush(f);
+}
+
+struct CliReporter : rs::Reporter {
+    bool verbose = false;
+    void Message(const std::u16string& text) override { Write(stderr, rs::ToUtf8(text) + "\n"); }
+    void Error(const std::u16string& text) override { Write(stderr, rs::ToUtf8(text) + "\n"); }
+    void Saved(const std::u16string& path) override {
+        if (verbose) Write(stdout, rs::ToUtf8(path) + "\n");
+    }
+};
+
+std::string Quote(const std::u16string& s) { return "\"" + rs::ToUtf8(s) + "\""; }
+
+std::string Describe(const rs::GeneratorSpec& g) {
+    std::string page;
+    for (const auto& p : rs::Pages())
+        for (const auto& name : p.generators)
+            if (name == g.name) page = rs::ToUtf8(p.caption);
+    std::string out = g.name + "  button " + Quote(g.caption) + " of page " + "\"" + page + "\"\n";
+    for (const auto& s : g.settings) {
+        out += "  " + s.name + "  " + rs::KindName(s.kind) + "  " + Quote(s.value) + "  " + rs::ToUtf8(s.label);
+        if (s.kind == rs::SettingKind::Radio) {
+            out += " (";
+            for (size_t i = 0; i < s.items.size(); ++i)
+                out += (i ? ", " : "") + std::to_string(i) + ": " + rs::ToUtf8(s.items[i]);
+            out += ")";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string Usage() {
+    return "Usage: rowsmith-cli GENERATOR --input FILE --output DIR [--set NAME=VALUE]... [--codepage NAME] [--verbose]\n"
+           "       rowsmith-cli --list\n"
+           "       rowsmith-cli GENERATOR --help\n";
+}
+
+struct Command {
+    const rs::GeneratorSpec* spec = nullptr;
+    CLI::App* app = nullptr;
+    std::string input, output, codepage;
+    std::vector<std::string> sets;
+    bool verbose = false;
+};
+
+int Main(std::vector<std::string> args) {
+    CLI::App app{"Rowsmith: CSV file to TORVEX data files", "rowsmith-cli"};
+    app.set_help_flag();
+    bool list = false;
+    app.add_flag("--list", list, "List the generators and their settings");
+    app.require_subcommand(0, 1);
+    std::vector<Command> commands;
+    const auto generators = rs::Generators();
+    commands.reserve(generators.size());
+    for (const rs::GeneratorSpec* g : generators) {
+        Command& c = commands.emplace_back();
+        c.spec = g;
+        c.app = app.add_subcommand(g->name, "Button \"" + rs::ToUtf8(g->caption) + "\"");
+        c.app->set_help_flag("--help", "This generator's settings");
+        c.app->add_option("--input", c.input, "Input CSV file")->required();
+        c.app->add_option("--output", c.output, "Output folder")->required();
+        c.app->add_option("--set", c.sets, "NAME=VALUE: a setting, by its control name")->allow_extra_args(false);
+        c.app->add_option("--codepage", c.codepage, "windows-NNN or utf-8");
+        c.app->add_flag("--verbose", c.verbose, "List the files written");
+    }
+    if (args.empty()) {
+        Write(stderr, Usage());
+        return kUsage;
+    }
+    try {
+        std::reverse(args.begin(), args.end());
+        app.parse(args);
+    } catch (const CLI::CallForHelp&) {
+        for (const auto& c : commands)
+            if (c.app->parsed()) {
+                Write(stdout, Describe(*c.spec));
+                return 0;
+            }
+        Write(stdout, Usage());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        Write(stderr, std::string(e.what()) + "\n" + Usage());
+        return kUsage;
+    }
+    if (list) {
+        if (!app.get_subcommands().empty()) {
+            Write(stderr, Usage());
+            return kUsage;
+        }
+        std::string out;
+        for (const auto* g : generators) out += Describe(*g);
+        Write(stdout, out);
+        return 0;
+    }
+    const Command* cmd = nullptr;
+    for (const auto& c : commands)
+        if (c.app->parsed()) cmd = &c;
+    if (!cmd) {
+        Write(stderr, Usage());
+        return kUsage;
+    }
+    if (!cmd->codepage.empty()) {
+        const auto page = rs::codepage::Normalize(cmd->codepage);
+        if (!page) {
+            Write(stderr, "Unsupported code page: " + cmd->codepage + "\n");
+            return kUsage;
+        }
+        rs::codepage::SetAnsi(*page);
+    }
+
+    const rs::GeneratorSpec& g = *cmd->spec;
+    rs::RunRequest request{rs::FromUtf8(cmd->input), rs::FromUtf8(cmd->output), rs::Settings(g.settings)};
+    std::vector<std::pair<const rs::SettingSpec*, std::u16string>> values;
+    for (const auto& set : cmd->sets) {
+        const size_t eq = set.find('=');
+        const std::string name = set.substr(0, eq);
+        const rs::SettingSpec* s = eq == std::string::npos ? nullptr : rs::FindSetting(g, name);
+        if (!s) {
+            Write(stderr, eq == std::string::npos ? "--set takes NAME=VALUE, not \"" + set + "\"\n"
+                                                  : "Unknown setting for " + g.name + ": " + name + "\n");
+            return kUsage;
+        }
+        std::u16string value = rs::FromUtf8(set.substr(eq + 1));
+        if (const auto err = rs::CheckSettingValue(*s, value)) {
+            Write(stderr, *err + "\n");
+            return kUsage;
+        }
+        if (s->kind == rs::SettingKind::Check) value = rs::UpperCase(value) == u"TRUE" || value == u"1" ? u"1" : u"0";
+        values.emplace_back(s, std::move(value));
+    }
+    // A radio group's preset loads first; the other values then win.
+    std::map<const rs::SettingSpec*, std::u16string> radios;
+    for (const auto& [s, v] : values)
+        if (s->kind == rs::SettingKind::Radio && !s->presets.empty()) radios[s] = v;
+    for (const auto& [s, v] : radios) rs::ApplyPreset(*s, rs::STI(v, true, 0), request.settings);
+    for (const auto& [s, v] : values) request.settings.Set(s->name, v);
+
+    CliReporter reporter;
+    reporter.verbose = cmd->verbose;
+    rs::LineList slCSVFile;
+    return rs::Run(g, request, slCSVFile, reporter) == rs::RunStatus::Ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    int wargc = 0;
+    wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &wargc);
+    for (int i = 1; wargv && i < wargc; ++i) {
+        const std::wstring w(wargv[i]);
+        args.push_back(rs::ToUtf8(std::u16string(w.begin(), w.end())));
+    }
+    if (wargv) LocalFree(wargv);
+    (void)argc;
+    (void)argv;
+#else
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+    try {
+        return Main(std::move(args));
+    } catch (const std::exception& e) {
+        Write(stderr, std::string(e.what()) + "\n");
+        return 1;
+    }
+}

@@ -1,0 +1,150 @@
+// "Convert Data": one key/value file per row of a sheet, plus the alias file.
+#include "Generator.h"
+
+#include "text/Failure.h"
+#include "text/QMProcUtils.h"
+
+namespace rs {
+
+struct ConvertDataSettings {
+    std::u16string edOutputExt;
+    std::u16string edIndexName;
+    std::u16string edStartLine;
+    std::u16string edAlias;
+    bool ckOnlyAlias = false;
+    std::u16string edKeyToValueSeparator;
+
+    explicit ConvertDataSettings(const Settings& s)
+        : edOutputExt(s.Text("edOutputExt")),
+          edIndexName(s.Text("edIndexName")),
+          edStartLine(s.Text("edStartLine")),
+          edAlias(s.Text("edAlias")),
+          ckOnlyAlias(s.Checked("ckOnlyAlias")),
+          edKeyToValueSeparator(s.Text("edKeyToValueSeparator")) {}
+};
+
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+[[noreturn]] void ShortRow(const ConvertDataSettings& set, RunContext& ctx, int i, const std::u16string& Keys, int wc,
+                           const std::u16string& Datas) {
+    const int n = RxEW_GetWordCount(Datas, u';');
+    ctx.Message(u"The line of index" + ITS(i) + u" don't have " + ITS(wc) + u" entries. Found: " + ITS(n) +
+                u", and is not a comment file. Line ignored." + u"\n\r" +
+                u"Possible errors: (1) Semi-colon inserted. (2) Empty cells (without NULL). (3) Erroneous CSV export "
+                u"from Excel (which insert ;;;;; wrongly: select and delete 50+ empty line/columns after your last "
+                u"data to be sure no invisible 'ghost' characters are there.)" +
+                u"\n\n" + u"Data: " + Datas);
+    (void)set;
+    const Fields keys(Keys), data(Datas);
+    LineList dump;
+    for (int j = 1; j <= std::max(wc, n); ++j)
+        dump.Add(u"KEYS: " + keys.Get(j) + u"  DATA: " + data.Get(j));
+    const std::u16string path = ctx.SaveTempFile(u"Dump-", dump);
+    ctx.Message(u"The offending line has been saved in " + path);
+    throw RunAborted{};
+}
+
+}  // namespace
+
+// Writes during its walk: every accepted row's file is saved as soon as it is made.
+void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set, RunContext& ctx) {
+    const int FirstLine = STI(set.edStartLine, true, 0);
+    const std::u16string Keys = slCSVFile.Get(FirstLine - 1);
+    const int wc = RxEW_GetWordCount(Keys, u';');
+    LineList slKeys;
+    {
+        const Fields keyFields(Keys);
+        for (int j = 1; j <= wc; ++j) slKeys.Add(keyFields.Get(j));
+    }
+    std::vector<bool> keySkipped(static_cast<size_t>(wc));
+    for (int j = 0; j < wc; ++j) keySkipped[static_cast<size_t>(j)] = Pos(u"\u00A7", slKeys[j]) > 0;
+
+    // The file name's columns, read once.
+    std::vector<int> nameColumns;
+    const int n = RxEW_GetWordCount(set.edIndexName, u';');
+    for (int k = 1; k <= n; ++k) nameColumns.push_back(ExInteger(set.edIndexName, k, u';', 0, true));
+    const int aliasColumn = STI(set.edAlias, true, 0);
+    const std::u16string& sep = set.edKeyToValueSeparator;
+
+    LineList slOutput, slAliases;
+    std::u16string Datas;
+    Fields row;
+    try {
+        for (int i = FirstLine; i < slCSVFile.Count(); ++i) {
+            slOutput.Clear();
+            Datas = slCSVFile[i];
+            while (!Datas.empty() && Datas.back() == u';') Datas.pop_back();
+            if (!Datas.empty() && !IsDigit(Datas[0])) continue;
+            const int comment = Pos(u"//", Datas);
+            if (comment >= 1 && comment <= 5) continue;
+            if (Trim(Datas).empty()) continue;
+            if (RxEW_GetWordCount(Datas, u';') < wc) ShortRow(set, ctx, i, Keys, wc, Datas);
+            row.Split(Datas);
+            for (int j = 1; j <= wc; ++j) {
+                const std::u16string_view V = row[j];
+                if (UpperCase(V) == u"NULL" || V == u"?") continue;
+                if (keySkipped[static_cast<size_t>(j - 1)]) continue;
+                slOutput.Add(slKeys[j - 1] + sep + std::u16string(V));
+            }
+            if (!set.ckOnlyAlias) {
+                std::u16string FileName;
+                for (int c : nameColumns) FileName += row[c];
+                FileName = ReplaceAccents(FileName);
+                FileName += u"." + set.edOutputExt;
+                ConvertToValidFileName(FileName);
+                ctx.Save(FileName, slOutput);
+            }
+            slAliases.Add(u"$" + row.Get(aliasColumn) + sep + row.Get(1));
+        }
+        ctx.Save(set.edOutputExt + u"_" + u"Alias.ini", slAliases);
+    } catch (const RunAborted&) {
+        throw;
+    } catch (const std::exception&) {
+        ctx.Message(u"Exception in line " + Datas);
+        throw RunAborted{};
+    }
+}
+
+namespace {
+
+Outputs RunConvert(const LineList& rows, const Settings& settings, RunContext& ctx) {
+    SplitKeyValueFile(rows, ConvertDataSettings(settings), ctx);
+    return {};
+}
+
+GeneratorSpec MakeSpec() {
+    GeneratorSpec g;
+    g.name = "convert";
+    g.button = "sbConvert";
+    g.caption = u"Convert";
+    g.handler = "sbConvertClick";
+    SettingSpec ext{"edOutputExt", u"Output ext.", u"ini", SettingKind::Text};
+    ext.note = u"(without dot)";
+    const char* controls[] = {"sbmdl", "sbuni", "sbstr", "sbini", "sbabi", "sbFac", "sbMer", "sbRes", "sbEth",
+                              "sbRel", "sbTorvex", "sbFactionMods", "sbRulers", "sbrgd", "sbdpl", "sbale", "sbbpl", "sbAia"};
+    const char16_t* captions[] = {u"mdl", u"uni", u"str", u"ini", u"abi", u"fac", u"mer", u"res", u"eth",
+                                  u"rel", u"torvex", u"fmd", u"rul", u"rgd", u"dpl", u"ale", u"bpl", u"aia"};
+    for (size_t k = 0; k < std::size(controls); ++k) ext.quick.push_back({controls[k], captions[k]});
+    g.settings.push_back(ext);
+    g.settings.push_back({"edIndexName", u"Column(s) used for file name", u"1;2;3", SettingKind::Text});
+    SettingSpec start{"edStartLine", u"Start reading at line", u"1", SettingKind::Number};
+    start.spinner = "udStartRead";
+    start.spinMin = 0;
+    start.spinMax = 100;
+    g.settings.push_back(start);
+    g.settings.push_back({"edAlias", u"Column used for alias", u"4", SettingKind::Column});
+    g.settings.push_back({"ckOnlyAlias", u"Make only the alias file", u"0", SettingKind::Check});
+    SettingSpec sep{"edKeyToValueSeparator", u"Key to val separator", u" = ", SettingKind::Text};
+    sep.note = u"Note: default is <space><equal><space>";
+    g.settings.push_back(sep);
+    g.texts.push_back({PageText::Kind::Label, "lbNotExported", u"Data with a NULL or column with a \u00A7 are not exported"});
+    g.run = RunConvert;
+    return g;
+}
+
+const Registrar reg{MakeSpec};
+
+}  // namespace
+}  // namespace rs

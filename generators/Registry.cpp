@@ -1,0 +1,114 @@
+#include "Generator.h"
+
+#include "text/QMProcUtils.h"
+#include "text/Utf.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace rs {
+
+namespace {
+
+// The command line lists the generators in this order.
+const char* const kOrder[] = {"convert", "regions", "regions-adv", "scenario", "areas", "area-infos", "colonial-areas",
+                              "terrain", "weather", "weather2", "levies", "soi", "revolts", "code-strings"};
+
+std::vector<std::unique_ptr<GeneratorSpec>>& Store() {
+    static std::vector<std::unique_ptr<GeneratorSpec>> store;
+    return store;
+}
+
+size_t Rank(const std::string& name) {
+    const auto it = std::find(std::begin(kOrder), std::end(kOrder), name);
+    return static_cast<size_t>(it - std::begin(kOrder));
+}
+
+const std::u16string kEmpty;
+
+}  // namespace
+
+const char* KindName(SettingKind k) {
+    switch (k) {
+        case SettingKind::Column: return "column";
+        case SettingKind::Number: return "number";
+        case SettingKind::Text: return "text";
+        case SettingKind::Check: return "check";
+        case SettingKind::Radio: return "radio";
+    }
+    return "text";
+}
+
+Registrar::Registrar(GeneratorSpec (*make)()) { Store().push_back(std::make_unique<GeneratorSpec>(make())); }
+
+const std::vector<PageSpec>& Pages() {
+    static const std::vector<PageSpec> pages = {
+        {"tabConvertData", u"Convert Data", {"convert"}},
+        {"tabExtractCities", u"Regions.CSV", {"regions", "regions-adv"}},
+        {"tsAreas", u"Areas", {"areas"}},
+        {"tsRaiseDismiss", u"Raise/Dismiss", {"levies"}},
+        {"tsTerrains", u"Terrains", {"terrain"}},
+        {"tsOOB", u"Setup, Events", {"scenario"}},
+        {"tbWeather", u"Weather", {"weather", "weather2"}},
+        {"tsLocalize", u"Localize", {"code-strings"}},
+        {"TabSheet1", u"AreaExInf", {"area-infos"}},
+        {"TabSheet2", u"Col/Revs", {"soi", "revolts", "colonial-areas"}},
+    };
+    return pages;
+}
+
+std::vector<const GeneratorSpec*> Generators() {
+    std::vector<const GeneratorSpec*> out;
+    for (const auto& g : Store()) out.push_back(g.get());
+    std::stable_sort(out.begin(), out.end(), [](auto* a, auto* b) { return Rank(a->name) < Rank(b->name); });
+    return out;
+}
+
+const GeneratorSpec* FindGenerator(std::string_view name) {
+    for (const auto& g : Store())
+        if (g->name == name) return g.get();
+    return nullptr;
+}
+
+const SettingSpec* FindSetting(const GeneratorSpec& g, std::string_view name) {
+    for (const auto& s : g.settings)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+Settings::Settings(const std::vector<SettingSpec>& specs) {
+    for (const auto& s : specs) values_[s.name] = s.value;
+}
+
+const std::u16string& Settings::Text(std::string_view name) const {
+    const auto it = values_.find(name);
+    return it == values_.end() ? kEmpty : it->second;
+}
+
+int Settings::Index(std::string_view name) const { return STI(Text(name), true, 0); }
+int Settings::Number(std::string_view name) const { return STI(Text(name), true, 0); }
+
+void Settings::Set(std::string_view name, std::u16string value) { values_[std::string(name)] = std::move(value); }
+
+std::optional<std::string> CheckSettingValue(const SettingSpec& s, std::u16string_view value) {
+    if (s.kind == SettingKind::Check) {
+        const std::u16string v = UpperCase(value);
+        if (v != u"1" && v != u"0" && v != u"TRUE" && v != u"FALSE")
+            return s.name + " takes 1, 0, true or false, not \"" + ToUtf8(value) + "\"";
+    } else if (s.kind == SettingKind::Radio) {
+        bool digits = !value.empty() && value.size() < 10;
+        for (char16_t c : value) digits = digits && c >= u'0' && c <= u'9';
+        if (!digits || static_cast<size_t>(STI(value, true, -1)) >= s.items.size())
+            return s.name + " takes an item index from 0 to " + std::to_string(s.items.size() - 1) + ", not \"" +
+                   ToUtf8(value) + "\"";
+    }
+    return std::nullopt;
+}
+
+void ApplyPreset(const SettingSpec& radio, int index, Settings& settings) {
+    settings.Set(radio.name, ITS(index));
+    if (index >= 0 && static_cast<size_t>(index) < radio.presets.size())
+        for (const auto& [name, value] : radio.presets[static_cast<size_t>(index)]) settings.Set(name, value);
+}
+
+}  // namespace rs

@@ -1,0 +1,90 @@
+#include "support/TestSupport.h"
+
+#include "text/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace rs::test {
+
+namespace {
+// Tests see one ANSI page whatever the machine's locale says.
+struct FixedCodePage : ::testing::Environment {
+    void SetUp() override { codepage::SetAnsi("windows-1252"); }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new FixedCodePage);
+}  // namespace
+
+TempDir::TempDir() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    path_ = std::filesystem::temp_directory_path() / ("rowsmith-test-" + std::to_string(gen()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Tests may leave read-only folders behind; make them writable again first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec); !ec && it != decltype(it)(); it.increment(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::u16string TempDir::u16() const { return FromUtf8(path_.string()); }
+std::u16string TempDir::File(const std::string& name) const { return FromUtf8((path_ / name).string()); }
+
+std::u16string TempDir::Write(const std::string& name, std::string_view bytes) const {
+    WriteBytes(path_ / name, bytes);
+    return File(name);
+}
+
+std::string TempDir::Read(const std::string& name) const { return ReadBytes(path_ / name); }
+bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+std::vector<std::string> TempDir::List() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadBytes(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const std::filesystem::path& p, std::string_view bytes) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+std::string Ansi(std::string_view utf8) { return codepage::Encode(FromUtf8(utf8), "windows-1252"); }
+
+RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
+                       const std::vector<std::pair<std::string, std::u16string>>& settings, LineList* slCSVFile) {
+    const GeneratorSpec* g = FindGenerator(generator);
+    if (!g) throw std::runtime_error("generator not registered: " + generator);
+    RunRequest req{input, output, Settings(g->settings)};
+    for (const auto& [name, value] : settings) {
+        if (!FindSetting(*g, name)) throw std::runtime_error("no setting " + name + " in " + generator);
+        req.settings.Set(name, value);
+    }
+    LineList own;
+    RunResult r{RunStatus::Failed, {}};
+    r.status = Run(*g, req, slCSVFile ? *slCSVFile : own, r.report);
+    return r;
+}
+
+}  // namespace rs::test

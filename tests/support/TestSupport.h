@@ -1,0 +1,62 @@
+#pragma once
+// Helpers for the tests: temporary folders, files as bytes, a reporter that records.
+#include "generators/Generator.h"
+#include "text/Utf.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rs::test {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::u16string u16() const;
+    // Path of a file in the folder, as text.
+    std::u16string File(const std::string& name) const;
+    // Writes bytes to a file in the folder; returns its path as text.
+    std::u16string Write(const std::string& name, std::string_view bytes) const;
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    // Names of the files in the folder, sorted.
+    std::vector<std::string> List() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadBytes(const std::filesystem::path& p);
+void WriteBytes(const std::filesystem::path& p, std::string_view bytes);
+
+// Lines joined with CR LF after each, as the saved files hold them.
+std::string Crlf(const std::vector<std::string>& lines);
+
+struct Recorder : Reporter {
+    std::vector<std::string> messages;  // UTF-8
+    std::vector<std::string> errors;
+    std::vector<std::string> saved;
+    void Message(const std::u16string& text) override { messages.push_back(ToUtf8(text)); }
+    void Error(const std::u16string& text) override { errors.push_back(ToUtf8(text)); }
+    void Saved(const std::u16string& path) override { saved.push_back(ToUtf8(path)); }
+};
+
+// Runs a registered generator on a sheet (UTF-8 text, written in the ANSI page
+// windows-1252 unless given as bytes) with its defaults and the given settings.
+struct RunResult {
+    RunStatus status;
+    Recorder report;
+};
+RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
+                       const std::vector<std::pair<std::string, std::u16string>>& settings = {},
+                       LineList* slCSVFile = nullptr);
+
+// Sheet text (UTF-8 in the test source) as the bytes of a windows-1252 file.
+std::string Ansi(std::string_view utf8);
+
+}  // namespace rs::test

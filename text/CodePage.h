@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rs::codepage {
+
+// Code pages are named "windows-NNN" or "utf-8".
+
+// The Windows ANSI code page that a locale name ("ru_RU.UTF-8", "zh_TW", "C") would have.
+std::string ForLocale(std::string_view locale);
+// The system's ANSI code page: GetACP() on Windows; else by LC_ALL, LC_CTYPE, LANG.
+std::string SystemDefault();
+
+// The page that loading and saving use for text without a byte-order mark.
+const std::string& Ansi();
+void SetAnsi(std::string name);
+
+// "windows-1252", "1252" or "utf-8" (any letter case) -> canonical name; nullopt when unsupported.
+std::optional<std::string> Normalize(std::string_view name);
+
+std::u16string Decode(std::string_view bytes, std::string_view page);
+// A character that the page lacks becomes "?" (one for a character outside the BMP).
+std::string Encode(std::u16string_view text, std::string_view page);
+
+}  // namespace rs::codepage

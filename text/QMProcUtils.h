@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rs {
+
+std::u16string ExString(std::u16string_view aStr, int Index, char16_t Delimiteur, bool SkipConsecutiveDelim);
+int ExInteger(std::u16string_view aStr, int Index, char16_t Delimiteur, int DefaultVal, bool SkipConsecutiveDelim);
+int RxEW_GetWordCount(std::u16string_view Chaine, char16_t Delimiteur);
+bool IsNumeric(std::u16string_view Str);
+std::u16string ITS(long long aInt);
+int STI(std::u16string_view aStr, bool HideExcept, int DefaultReturnResult);
+std::u16string PadR(std::u16string_view Str, int StrLength, char16_t Car);
+void ReplaceChar(std::u16string& Str, char16_t OldChar, char16_t NewChar);
+std::u16string DeleteChar(std::u16string_view Str, std::u16string_view CharToDelete);
+std::u16string ReplaceAccents(std::u16string_view Str);
+void ConvertToValidFileName(std::u16string& Str);
+void DoNothing();
+
+// Text primitives.
+std::u16string Trim(std::u16string_view s);
+std::u16string UpperCase(std::u16string_view s);
+int Pos(std::u16string_view sub, std::u16string_view s);  // 1-based, 0 when absent
+bool StartsWith(std::u16string_view s, std::u16string_view prefix);
+
+// Folder of a path by the platform's rule: "\" "/" ":" on Windows, "/" elsewhere.
+std::u16string FolderOf(std::u16string_view path);
+std::u16string FolderOfWindows(std::u16string_view path);
+std::u16string FolderOfPosix(std::u16string_view path);
+
+// Integer value by the grammar of IsNumeric; false when it does not hold.
+bool ParseInteger(std::u16string_view Str, int32_t& value);
+
+}  // namespace rs
