@@ -1,1 +1,170 @@
+#include "support/TestSupport.h"
+#include "text/Failure.h"
+#include "text/QMProcUtils.h"
+
 #include <gtest/gtest.h>
+
+using namespace rs;
+using rs::test::Crlf;
+using rs::test::RunGenerator;
+using rs::test::TempDir;
+
+namespace {
+
+// A generator that writes one file per name in its setting, in order, each holding the row count.
+Outputs Echo(const LineList& rows, const Settings& s, RunContext&) {
+    Outputs out;
+    const std::u16string names = s.Text("edNames");
+    const Fields f(names);
+    for (int i = 1; i <= f.Count(); ++i) {
+        if (f[i] == u"FAIL") throw Failure(u"boom");
+        RequirePlainFileName(f[i]);
+        Output o{f.Get(i), {}};
+        o.lines.Add(ITS(rows.Count()));
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+GeneratorSpec EchoSpec(const char* name, bool own) {
+    GeneratorSpec g;
+    g.name = name;
+    g.caption = u"Echo";
+    g.ownInputList = own;
+    g.settings.push_back({"edNames", u"Names", u"a.txt;b.txt", SettingKind::Text});
+    g.run = Echo;
+    return g;
+}
+
+const Registrar echo{[] { return EchoSpec("test-echo", false); }};
+const Registrar echoOwn{[] { return EchoSpec("test-echo-own", true); }};
+const Registrar aborts{[] {
+    GeneratorSpec g = EchoSpec("test-abort", false);
+    g.run = [](const LineList&, const Settings&, RunContext& ctx) -> Outputs {
+        ctx.Message(u"shown");
+        throw RunAborted{};
+    };
+    return g;
+}};
+
+TEST(Frame, MissingInputWritesNothingAndKeepsTheList) {
+    TempDir dir;
+    LineList sl;
+    sl.Add(u"earlier");
+    const auto r = RunGenerator("test-echo", dir.File("none.csv"), dir.u16(), {}, &sl);
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"The file " + ToUtf8(dir.File("none.csv")) + " was not found"});
+    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
+    EXPECT_EQ(dir.List(), std::vector<std::string>{});
+
+    const auto empty = RunGenerator("test-echo", u"", dir.u16());
+    EXPECT_EQ(empty.report.messages, std::vector<std::string>{"The file  was not found"});
+}
+
+TEST(Frame, EmptyOutputFolderStopsBeforeLoading) {
+    TempDir dir;
+    LineList sl;
+    const auto r = RunGenerator("test-echo", dir.Write("in.csv", "h\r\n"), u"", {}, &sl);
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"No output folder is set"});
+    EXPECT_EQ(sl.Count(), 0);
+}
+
+TEST(Frame, SavesInOrderAndReportsPaths) {
+    TempDir dir;
+    const auto in = dir.Write("in.csv", "h\r\nx\r\n");
+    const auto r = RunGenerator("test-echo", in, dir.u16(), {{"edNames", u"b.txt;a.txt"}});
+    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_TRUE(r.report.messages.empty());
+    EXPECT_EQ(r.report.saved, (std::vector<std::string>{ToUtf8(dir.File("b.txt")), ToUtf8(dir.File("a.txt"))}));
+    EXPECT_EQ(dir.Read("a.txt"), Crlf({"2"}));
+}
+
+TEST(Frame, FailureInTheWalkWritesNothing) {
+    TempDir dir;
+    const auto in = dir.Write("in.csv", "h\r\n");
+    const auto r = RunGenerator("test-echo", in, dir.u16(), {{"edNames", u"a.txt;FAIL"}});
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.errors, std::vector<std::string>{"boom"});
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+}
+
+TEST(Frame, InvalidNamesAreRefused) {
+    TempDir dir;
+    const auto in = dir.Write("in.csv", "h\r\n");
+    for (const std::u16string& bad : std::vector<std::u16string>{u"..", u".", u"../x", u"a/b", u"a\\b", u"a\x01" u"b", std::u16string(256, u'n')}) {
+        const auto r = RunGenerator("test-echo", in, dir.u16(), {{"edNames", u"ok.txt;" + bad}});
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{"Invalid output file name: " + ToUtf8(bad)});
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+    EXPECT_TRUE(IsPlainFileName(std::u16string(255, u'n')));
+    EXPECT_TRUE(IsPlainFileName(u"R\u00E9gions.inc"));
+    EXPECT_TRUE(IsPlainFileName(u"a:b"));  // only Windows refuses ":"
+}
+
+TEST(Frame, MissingOutputFolderReachesTheErrorReport) {
+    TempDir dir;
+    const auto in = dir.Write("in.csv", "h\r\n");
+    const std::u16string out = dir.File("missing");
+    const auto r = RunGenerator("test-echo", in, out);
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.errors,
+              std::vector<std::string>{"Cannot create file \"" + ToUtf8(out) + "/a.txt\". No such file or directory"});
+}
+
+TEST(Frame, LaterSaveFailureKeepsEarlierFiles) {
+    TempDir dir;
+    const auto in = dir.Write("in.csv", "h\r\n");
+    std::filesystem::create_directory(dir.path() / "b.txt");  // a folder where the second file goes
+    const auto r = RunGenerator("test-echo", in, dir.u16());
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.errors,
+              std::vector<std::string>{"Cannot create file \"" + ToUtf8(dir.File("b.txt")) + "\". Is a directory"});
+    EXPECT_EQ(dir.Read("a.txt"), Crlf({"1"}));
+}
+
+TEST(Frame, OwnInputListLeavesSlCSVFile) {
+    TempDir dir;
+    LineList sl;
+    sl.Add(u"earlier");
+    const auto r = RunGenerator("test-echo-own", dir.Write("in.csv", "h\r\n"), dir.u16(), {}, &sl);
+    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
+    const auto r2 = RunGenerator("test-echo", dir.File("in.csv"), dir.u16(), {}, &sl);
+    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"h"});
+}
+
+TEST(Frame, AbortedRunFailsWithItsOwnMessageOnly) {
+    TempDir dir;
+    const auto r = RunGenerator("test-abort", dir.Write("in.csv", "h\r\n"), dir.u16());
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"shown"});
+    EXPECT_TRUE(r.report.errors.empty());
+}
+
+TEST(Frame, OutputCapStopsBeforeSaving) {
+    TempDir dir;
+    SetMaxOutputLines(0);
+    const auto r = RunGenerator("test-echo", dir.Write("in.csv", "h\r\n"), dir.u16());
+    SetMaxOutputLines(50000000);
+    EXPECT_EQ(r.report.errors, std::vector<std::string>{"Output too large (more than 0 lines)"});
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+}
+
+TEST(Registry, SettingValues) {
+    SettingSpec check{"ckX", u"X", u"0", SettingKind::Check};
+    for (const char16_t* ok : {u"1", u"0", u"true", u"FALSE", u"True"}) EXPECT_EQ(CheckSettingValue(check, ok), std::nullopt);
+    for (const char16_t* bad : {u"yes", u"2", u"", u" 1"}) EXPECT_NE(CheckSettingValue(check, bad), std::nullopt);
+    SettingSpec radio{"rgX", u"X", u"0", SettingKind::Radio};
+    radio.items = {u"a", u"b"};
+    radio.presets = {{{"edA", u"1"}}, {{"edA", u"2"}, {"edB", u"3"}}};
+    for (const char16_t* ok : {u"0", u"1"}) EXPECT_EQ(CheckSettingValue(radio, ok), std::nullopt);
+    for (const char16_t* bad : {u"2", u"-1", u"", u"a", u"99999999999"}) EXPECT_NE(CheckSettingValue(radio, bad), std::nullopt);
+    Settings s;
+    ApplyPreset(radio, 1, s);
+    EXPECT_EQ(s.Text("edA"), u"2");
+    EXPECT_EQ(s.Text("edB"), u"3");
+    EXPECT_EQ(s.Text("rgX"), u"1");
+}
+
+}  // namespace

@@ -1,1 +1,179 @@
+#include "support/TestSupport.h"
+#include "text/CodePage.h"
+#include "text/Failure.h"
+#include "text/LineList.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rs;
+using rs::test::TempDir;
+using namespace std::string_literals;
+
+namespace {
+
+std::vector<std::u16string> Lines(std::string_view bytes) {
+    LineList l;
+    l.LoadFromBytes(bytes);
+    return l.lines();
+}
+
+TEST(LineListLoad, LineEnds) {
+    const std::pair<std::string, std::vector<std::u16string>> cases[] = {
+        {"a\r\nb\r\n", {u"a", u"b"}},
+        {"a\n\rb", {u"a", u"", u"b"}},
+        {"a\rb\nc", {u"a", u"b", u"c"}},
+        {"a\r\n\r\nb", {u"a", u"", u"b"}},
+        {"a", {u"a"}},
+        {"a\n", {u"a"}},
+        {"\n", {u""}},
+        {"", {}},
+        {"\r\r\r", {u"", u"", u""}},
+        {"a\nb\0c\nd"s, {u"a", u"b"}},  // NUL ends the text
+    };
+    for (const auto& [bytes, lines] : cases) EXPECT_EQ(Lines(bytes), lines) << testing::PrintToString(bytes);
+}
+
+TEST(LineListLoad, MarksChooseTheEncoding) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::u16string> lines;
+        LineList::Encoding enc;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "G\xC3\xA9nova\r\n", {u"G\u00E9nova"}, LineList::Encoding::Utf8},
+        {"\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, {u"a", u"\u00E9"}, LineList::Encoding::Utf16LE},
+        {"\xFE\xFF" "\0a\0\n\x4E\x2D"s, {u"a", u"\u4E2D"}, LineList::Encoding::Utf16BE},
+        {"\xFF\xFE" "a\0b"s, {u"a"}, LineList::Encoding::Utf16LE},  // odd last byte dropped
+        {"G\xC3\xA9nova", {u"G\u00C3\u00A9nova"}, LineList::Encoding::Ansi},  // UTF-8 without mark: two characters
+        {"\x81\x8D\x80", {u"\u0081\u008D\u20AC"}, LineList::Encoding::Ansi},
+        {"\xEF\xBB\xBF" "\xE2\x82\x41", {u"\uFFFDA"}, LineList::Encoding::Utf8},
+        {"\xFF\xFE" "a\0\0\0b\0"s, {u"a"}, LineList::Encoding::Utf16LE},
+    };
+    for (const auto& c : cases) {
+        LineList l;
+        l.LoadFromBytes(c.bytes);
+        EXPECT_EQ(l.lines(), c.lines) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(l.encoding(), c.enc);
+    }
+}
+
+TEST(LineListSave, CrlfAnsiNoMark) {
+    TempDir dir;
+    LineList l;
+    l.Add(u"a");
+    l.Add(u"b\u00E9\u20AC\u4E2D\U0001F600");
+    l.SaveToFile(dir.File("out.txt"));
+    EXPECT_EQ(dir.Read("out.txt"), "a\r\nb\xE9\x80??\r\n");
+    LineList empty;
+    empty.SaveToFile(dir.File("empty.txt"));
+    EXPECT_EQ(dir.Read("empty.txt"), "");
+}
+
+TEST(LineListSave, KeepsTheLoadedEncoding) {
+    TempDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xEF\xBB\xBF" "\xC3\xA9", "\xEF\xBB\xBF" "\xC3\xA9\r\n"},
+        {"\xFF\xFE" "\xE9\0"s, "\xFF\xFE" "\xE9\0\r\0\n\0"s},
+        {"\xFE\xFF" "\0\xE9"s, "\xFE\xFF" "\0\xE9\0\r\0\n"s},
+    };
+    for (const auto& [in, out] : cases) {
+        LineList l;
+        l.LoadFromFile(dir.Write("in.txt", in));
+        l.SaveToFile(dir.File("out.txt"));
+        EXPECT_EQ(dir.Read("out.txt"), out);
+    }
+}
+
+TEST(LineListFile, LoadFailureKeepsContentsAndNamesThePath) {
+    TempDir dir;
+    LineList l;
+    l.Add(u"kept");
+    const std::u16string missing = dir.File("nope.csv");
+    try {
+        l.LoadFromFile(missing);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(ToUtf8(f.text()), "Cannot open file \"" + ToUtf8(missing) + "\". No such file or directory");
+    }
+    EXPECT_EQ(l.lines(), std::vector<std::u16string>{u"kept"});
+}
+
+TEST(LineListFile, SaveReplacesAtomically) {
+    TempDir dir;
+    dir.Write("t.ini", "old\r\n");
+    LineList l;
+    l.Add(u"new");
+    l.SaveToFile(dir.File("t.ini"));
+    EXPECT_EQ(dir.Read("t.ini"), "new\r\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / "t.ini").c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(LineListFile, FailedSaveLeavesTheEarlierFile) {
+    TempDir dir;
+    dir.Write("t.ini", "old\r\n");
+    chmod((dir.path() / "t.ini").c_str(), 0444);
+    LineList l;
+    l.Add(u"new");
+    try {
+        l.SaveToFile(dir.File("t.ini"));
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(ToUtf8(f.text()), "Cannot create file \"" + ToUtf8(dir.File("t.ini")) + "\". Permission denied");
+    }
+    EXPECT_EQ(dir.Read("t.ini"), "old\r\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
+
+    const std::u16string inMissing = dir.File("no/such/t.ini");
+    try {
+        l.SaveToFile(inMissing);
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(ToUtf8(f.text()), "Cannot create file \"" + ToUtf8(inMissing) + "\". No such file or directory");
+    }
+}
+
+TEST(LineListFile, SymlinkAtTargetIsReplacedNotFollowed) {
+    TempDir dir;
+    dir.Write("victim.txt", "precious");
+    ASSERT_EQ(symlink((dir.path() / "victim.txt").c_str(), (dir.path() / "link.ini").c_str()), 0);
+    LineList l;
+    l.Add(u"x");
+    l.SaveToFile(dir.File("link.ini"));
+    EXPECT_EQ(dir.Read("victim.txt"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "link.ini"));
+    EXPECT_EQ(dir.Read("link.ini"), "x\r\n");
+}
+
+TEST(LineListOps, IndexErrorsAndIndexOf) {
+    LineList l;
+    l.Add(u"Alpha");
+    l.Add(u"\u00C9cole");
+    l.Insert(2, u"end");
+    EXPECT_EQ(l.IndexOf(u"ALPHA"), 0);
+    EXPECT_EQ(l.IndexOf(u"\u00E9COLE"), 1);
+    EXPECT_EQ(l.IndexOf(u"none"), -1);
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { (void)l.Get(3); }, "List index out of bounds (3)"},
+        {[&] { (void)l.Get(-1); }, "List index out of bounds (-1)"},
+        {[&] { l.Delete(3); }, "List index out of bounds (3)"},
+        {[&] { l.Insert(4, u"x"); }, "List index out of bounds (4)"},
+    };
+    for (const auto& [op, msg] : cases) {
+        try {
+            op();
+            ADD_FAILURE() << msg;
+        } catch (const Failure& f) {
+            EXPECT_EQ(ToUtf8(f.text()), msg);
+        }
+    }
+}
+
+}  // namespace
