@@ -1,1 +1,141 @@
+#include "support/TestSupport.h"
+#include "text/Files.h"
+
 #include <gtest/gtest.h>
+
+using namespace rs;
+using rs::test::Ansi;
+using rs::test::Crlf;
+using rs::test::RunGenerator;
+using rs::test::TempDir;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;  // name -> bytes
+
+Files ReadAllBut(const TempDir& dir, const std::string& input) {
+    Files out;
+    for (const auto& name : dir.List())
+        if (name != input) out[name] = dir.Read(name);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string sheet;  // UTF-8, written as windows-1252
+    std::vector<std::pair<std::string, std::u16string>> settings;
+    Files expected;
+};
+
+TEST(Convert, Scenarios) {
+    const Case cases[] = {
+        {"worked example", "UID;Name;Type;Alias\n12;Paris;City;par\n", {},
+         {{"12ParisCity.ini", Crlf({"UID = 12", "Name = Paris", "Type = City", "Alias = par"})},
+          {"ini_Alias.ini", Crlf({"$par = 12"})}}},
+        {"key line set by edStartLine", "junk\nmore;junk\nA;B\n1;x\n2;y\n", {{"edStartLine", u"3"}, {"edIndexName", u"1"}, {"edAlias", u"2"}},
+         {{"1.ini", Crlf({"A = 1", "B = x"})}, {"2.ini", Crlf({"A = 2", "B = y"})}, {"ini_Alias.ini", Crlf({"$x = 1", "$y = 2"})}}},
+        {"skipped rows", "K;V\nabc;1\n ;2\n;3\nNULL;4\n;;;;\n12//note\n1;//x\n\n123456//x;v\n", {{"edIndexName", u"1"}, {"edAlias", u"2"}},
+         {{"123456__x.ini", Crlf({"K = 123456//x", "V = v"})}, {"ini_Alias.ini", Crlf({"$v = 123456//x"})}}},
+        {"empty middle cell shifts values", "A;B;C;D\n1;a;;c\n", {{"edIndexName", u"1"}},
+         {{"1.ini", Crlf({"A = 1", "B = a", "C = c", "D = "})}, {"ini_Alias.ini", Crlf({"$ = 1"})}}},
+        {"cells beyond the keys are ignored", "A;B\n1;a;b;c\n", {{"edIndexName", u"1"}, {"edAlias", u"4"}},
+         {{"1.ini", Crlf({"A = 1", "B = a"})}, {"ini_Alias.ini", Crlf({"$c = 1"})}}},
+        {"NULL in any case, ? and section keys", "A;B;C;D;E\xC2\xA7;F\n1;null;Null;?;e;NULL\n", {{"edIndexName", u"1"}, {"edAlias", u"6"}},
+         {{"1.ini", Crlf({"A = 1"})}, {"ini_Alias.ini", Crlf({"$NULL = 1"})}}},
+        {"later file replaces the earlier", "A;B\n1;x\n1;y\n", {{"edIndexName", u"1"}},
+         {{"1.ini", Crlf({"A = 1", "B = y"})}, {"ini_Alias.ini", Crlf({"$ = 1", "$ = 1"})}}},
+        {"empty index name", "A\n1\n2\n", {{"edIndexName", u""}},
+         {{".ini", Crlf({"A = 2"})}, {"ini_Alias.ini", Crlf({"$ = 1", "$ = 2"})}}},
+        {"accents folded and file-name characters replaced", "A;B;C\n1;G\xC3\xA9nova;$par\n2;\xC3\x89vian;a/b\n",
+         {{"edIndexName", u"2;3"}, {"edAlias", u"3"}},
+         {{"Genova_par.ini", Crlf({"A = 1", "B = G\xE9nova", "C = $par"})},
+          {"viana_b.ini", Crlf({"A = 2", "B = \xC9vian", "C = a/b"})},
+          {"ini_Alias.ini", Crlf({"$$par = 1", "$a/b = 2"})}}},
+        {"only the alias file", "UID;Name;Type;Alias\n12;Paris;City;par\n", {{"ckOnlyAlias", u"1"}},
+         {{"ini_Alias.ini", Crlf({"$par = 12"})}}},
+        {"key line is the last line", "A;B\n", {}, {{"ini_Alias.ini", ""}}},
+        {"own extension and separator", "A;B\n7;x\n", {{"edOutputExt", u"uni"}, {"edKeyToValueSeparator", u"="}, {"edIndexName", u"1"}, {"edAlias", u"2"}},
+         {{"7.uni", Crlf({"A=7", "B=x"})}, {"uni_Alias.ini", Crlf({"$x=7"})}}},
+        {"all columns skipped gives an empty file", "A;B\n1;NULL\n", {{"edIndexName", u"2"}, {"edAlias", u"1"}, {"edKeyToValueSeparator", u":"}},
+         {{"NULL.ini", Crlf({"A:1"})}, {"ini_Alias.ini", Crlf({"$1:1"})}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto r = RunGenerator("convert", dir.Write("in.csv", Ansi(c.sheet)), dir.u16(), c.settings);
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        EXPECT_TRUE(r.report.messages.empty()) << r.report.messages.front();
+        EXPECT_TRUE(r.report.errors.empty());
+        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+    }
+}
+
+TEST(Convert, KeyLineOutsideTheFile) {
+    for (const auto& [line, index] : std::vector<std::pair<std::u16string, std::string>>{
+             {u"0", "-1"}, {u"x", "-1"}, {u"3", "2"}, {u"", "-1"}}) {
+        TempDir dir;
+        const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;2\n"), dir.u16(), {{"edStartLine", line}});
+        EXPECT_EQ(r.status, RunStatus::Failed);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{"List index out of bounds (" + index + ")"});
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+}
+
+TEST(Convert, ShortRowShowsBothMessagesWritesTheDumpAndStops) {
+    TempDir dir;
+    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B;C;;;\n1;a;b;c;d\n2;x;y\n3;z;z;z;z\n"), dir.u16(),
+                                {{"edIndexName", u"1"}});
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    ASSERT_EQ(r.report.messages.size(), 2u);
+    EXPECT_EQ(r.report.messages[0],
+              "The line of index2 don't have 5 entries. Found: 3, and is not a comment file. Line ignored.\n\r"
+              "Possible errors: (1) Semi-colon inserted. (2) Empty cells (without NULL). (3) Erroneous CSV export from "
+              "Excel (which insert ;;;;; wrongly: select and delete 50+ empty line/columns after your last data to be "
+              "sure no invisible 'ghost' characters are there.)\n\nData: 2;x;y");
+    const std::string prefix = "The offending line has been saved in ";
+    ASSERT_EQ(r.report.messages[1].substr(0, prefix.size()), prefix);
+    const std::filesystem::path dump = r.report.messages[1].substr(prefix.size());
+    EXPECT_TRUE(std::filesystem::equivalent(dump.parent_path(), std::filesystem::temp_directory_path()));
+    EXPECT_EQ(test::ReadBytes(dump), Crlf({"KEYS: A  DATA: 2", "KEYS: B  DATA: x", "KEYS: C  DATA: y", "KEYS:   DATA: ",
+                                           "KEYS:   DATA: "}));
+    std::filesystem::remove(dump);
+    // The file written before stays; the alias file and later rows are not written.
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.ini", "in.csv"}));
+}
+
+TEST(Convert, FailedSaveShowsTheRowAndKeepsEarlierFiles) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "2.ini");  // the second row's file cannot be created
+    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x;;\n2;y;\n3;z\n"), dir.u16(), {{"edIndexName", u"1"}});
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 2;y"});
+    EXPECT_TRUE(r.report.errors.empty());
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.ini", "2.ini", "in.csv"}));
+    EXPECT_EQ(dir.Read("1.ini"), Crlf({"A = 1", "B = x"}));
+}
+
+TEST(Convert, MissingOutputFolderFailsAtTheFirstSave) {
+    TempDir dir;
+    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n"), dir.File("none"), {{"edIndexName", u"1"}});
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 1;x"});
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+}
+
+TEST(Convert, AliasSaveFailureNamesTheLastRow) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "ini_Alias.ini");
+    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n2;y;;\nnote\n"), dir.u16(), {{"ckOnlyAlias", u"1"}});
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line note"});
+}
+
+TEST(Convert, RunningTwiceGivesIdenticalFiles) {
+    TempDir dir;
+    const auto in = dir.Write("in.csv", "UID;Name;Type;Alias\n12;Paris;City;par\n");
+    RunGenerator("convert", in, dir.u16());
+    const auto first = ReadAllBut(dir, "in.csv");
+    RunGenerator("convert", in, dir.u16());
+    EXPECT_EQ(ReadAllBut(dir, "in.csv"), first);
+}
+
+}  // namespace
