@@ -1,0 +1,101 @@
+// Throughput of the faction and localisation generators on large sheets, from loaded rows to output lists.
+#include "generators/Generator.h"
+#include "text/QMProcUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct NullReporter : rs::Reporter {
+    void Message(const std::u16string&) override {}
+    void Error(const std::u16string&) override {}
+};
+
+// Bytes of the sheet as a file holds it: one byte per character, CR LF after each line.
+int64_t FileBytes(const rs::LineList& rows) {
+    int64_t n = 0;
+    for (const auto& l : rows.lines()) n += static_cast<int64_t>(l.size()) + 2;
+    return n;
+}
+
+void RunOn(benchmark::State& state, const char* name, const rs::LineList& rows) {
+    const rs::GeneratorSpec* g = rs::FindGenerator(name);
+    if (!g) throw std::runtime_error(std::string("not registered: ") + name);
+    const rs::Settings settings(g->settings);
+    NullReporter reporter;
+    rs::RunContext ctx(u"/nonexistent", reporter);
+    for (auto _ : state) {
+        rs::Outputs out = g->run(rows, settings, ctx);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * FileBytes(rows));
+    state.SetComplexityN(state.range(0));
+}
+
+rs::LineList LeviesSheet(int n) {
+    rs::LineList rows;
+    rows.Add(u"Nation;Unit;Max Nb;Dismiss %");
+    for (int i = 0; i < n; ++i)
+        rows.Add(u"FAC" + rs::ITS(i / 8) + u";Unit_Line_Infantry_" + rs::ITS(i % 8) + u";" + rs::ITS(i % 7) + u";" +
+                 rs::ITS((i * 5) % 60));
+    return rows;
+}
+
+rs::LineList CodeStringsSheet(int n) {
+    rs::LineList rows;
+    for (int i = 0; i < n; ++i) {
+        if (i % 50 == 0)
+            rows.Add(u"// Section " + rs::ITS(i / 50) + u";");
+        else if (i % 50 == 25)
+            rows.Add(u";");
+        else
+            rows.Add(u"strMenuEntry" + rs::ITS(i) + u";Text of the entry " + rs::ITS(i));
+    }
+    return rows;
+}
+
+rs::LineList SoiSheet(int areas, int factions) {
+    rs::LineList rows;
+    std::u16string header = u"Area";
+    for (int j = 1; j <= factions; ++j) header.append(u";F").append(rs::ITS(j));
+    rows.Add(header + u";Comments");
+    for (int a = 0; a < areas; ++a) {
+        std::u16string row = u"Area" + rs::ITS(a);
+        for (int j = 1; j <= factions; ++j) row.append(u";").append(rs::ITS((a + j) % 100));
+        rows.Add(row + u";comment");
+    }
+    return rows;
+}
+
+void BM_Levies(benchmark::State& state) {
+    const rs::LineList rows = LeviesSheet(static_cast<int>(state.range(0)));
+    RunOn(state, "levies", rows);
+}
+BENCHMARK(BM_Levies)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_CodeStrings(benchmark::State& state) {
+    const rs::LineList rows = CodeStringsSheet(static_cast<int>(state.range(0)));
+    RunOn(state, "code-strings", rows);
+}
+BENCHMARK(BM_CodeStrings)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Rows x 300 factions; N counts the value cells.
+void BM_Soi(benchmark::State& state) {
+    const int areas = static_cast<int>(state.range(0)) / 300;
+    const rs::LineList rows = SoiSheet(areas, 300);
+    RunOn(state, "soi", rows);
+}
+BENCHMARK(BM_Soi)
+    ->Arg(100 * 300)
+    ->Arg(1'000 * 300)
+    ->Arg(10'000 * 300)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace

@@ -1,0 +1,70 @@
+// "Raise/Dismiss": the levies script, one AutoRaise command per row, a faction selected per run of its rows.
+#include "Generator.h"
+
+#include "text/QMProcUtils.h"
+
+namespace rs {
+namespace {
+
+struct LeviesSettings {
+    int NationAlias, UnitAlias, MaxNb, Dismiss;
+
+    explicit LeviesSettings(const Settings& s)
+        : NationAlias(s.Number("edNationAlias_Raise")),
+          UnitAlias(s.Number("edUnitAlias_Raise")),
+          MaxNb(s.Number("edMaxNb_Raise")),
+          Dismiss(s.Number("edDismiss_Raise")) {}
+};
+
+LineList MakeLeviesScript(const LineList& slCSVFile, const LeviesSettings& set) {
+    LineList Script;
+    std::u16string cuNationAlias;
+    Fields f;
+    for (int i = 1; i < slCSVFile.Count(); ++i) {
+        f.Split(slCSVFile[i]);
+        // The end marker is field 1 whatever column holds the nation.
+        if (f[1] == u"NULL") break;
+        const std::u16string_view UnitAlias = f[set.UnitAlias];
+        const std::u16string_view MaxNb = f[set.MaxNb];
+        const std::u16string_view Dismiss = f[set.Dismiss];
+        if (MaxNb == u"0" && Dismiss == u"0") continue;
+        const std::u16string_view NationAlias = f[set.NationAlias];
+        if (NationAlias != cuNationAlias) {
+            cuNationAlias = NationAlias;
+            Script.Add(u"");
+            Script.Add(u"SelectFaction = " + cuNationAlias);
+        }
+        std::u16string line = u"AutoRaise = $";
+        line.reserve(line.size() + UnitAlias.size() + MaxNb.size() + Dismiss.size() + 2);
+        line.append(UnitAlias).append(u"|").append(MaxNb).append(u"|").append(Dismiss);
+        Script.Add(std::move(line));
+    }
+    return Script;
+}
+
+Outputs RunLevies(const LineList& rows, const Settings& settings, RunContext&) {
+    Outputs out;
+    out.push_back({u"Levies.inc", MakeLeviesScript(rows, LeviesSettings(settings))});
+    return out;
+}
+
+GeneratorSpec MakeSpec() {
+    GeneratorSpec g;
+    g.name = "levies";
+    g.button = "btMakeRaise";
+    g.caption = u"Make Script";
+    g.handler = "btMakeRaiseClick";
+    g.settings.push_back({"edNationAlias_Raise", u"Nation Alias", u"1", SettingKind::Column});
+    g.settings.push_back({"edUnitAlias_Raise", u"Unit Alias", u"2", SettingKind::Column});
+    g.settings.push_back({"edMaxNb_Raise", u"Max Nb", u"3", SettingKind::Column});
+    g.settings.push_back({"edDismiss_Raise", u"Dismiss %", u"4", SettingKind::Column});
+    g.texts.push_back({PageText::Kind::Label, "lbColumnRaise", u"Column #"});
+    g.texts.push_back({PageText::Kind::Label, "lbUseLevies", u"Use Leviesxx_yyy.xls"});
+    g.run = RunLevies;
+    return g;
+}
+
+const Registrar reg{MakeSpec};
+
+}  // namespace
+}  // namespace rs

@@ -1,0 +1,63 @@
+// "Col/Revs", right part: advanced revolts, one group of commands per faction row.
+#include "Generator.h"
+
+#include "text/QMProcUtils.h"
+
+namespace rs {
+namespace {
+
+LineList MakeAdvRevolts(const LineList& SL) {
+    LineList SLOut;
+    Fields f;
+    for (int i = 1; i < SL.Count(); ++i) {
+        f.Split(SL[i]);
+        const std::u16string FacTag(f[1]);
+        std::u16string line = u"SetAdvRevolt = " + FacTag;
+        // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.
+        for (int k = 2; k <= 8; ++k) line.append(u"|").append(f[k]);
+        SLOut.Add(std::move(line));
+        SLOut.Add(u"SetAdvRevoltFP = " + FacTag + u"|" + std::u16string(f[9]));
+        const std::u16string_view Regions = f[10];
+        if (Regions != u"NULL") SLOut.Add(u"SetAdvRevoltLoc = " + FacTag + u"|" + std::u16string(Regions));
+        SLOut.Add(u"");
+    }
+    return SLOut;
+}
+
+Outputs RunRevolts(const LineList& rows, const Settings& settings, RunContext&) {
+    Outputs out;
+    out.push_back({settings.Text("edTribalRevolt"), MakeAdvRevolts(rows)});
+    return out;
+}
+
+GeneratorSpec MakeSpec() {
+    GeneratorSpec g;
+    g.name = "revolts";
+    g.button = "Button5";
+    g.caption = u"Make File";
+    g.handler = "Button5Click";
+    g.ownInputList = true;
+    g.settings.push_back({"edTribalRevolt", u"File Name", u"AdvRevolts.inc", SettingKind::Text});
+    g.texts.push_back({PageText::Kind::Label, "lbAdvRevolts", u"Advanced Revolts"});
+    g.texts.push_back({PageText::Kind::Note, "Memo3",
+                       u"Specify a .csv file with these columns:\n"
+                       u"#1: Faction Tag\n"
+                       u"#2: Hits received when a revolt starts (MaxHits aka Prim \n"
+                       u"RevoltStrength)\n"
+                       u"#3: Hits added after a revolt started if reinforced \n"
+                       u"(RegenAmount) or Tertiary RS\n"
+                       u"#4: Max #of hits that can be stored from region (MaxRegen) \n"
+                       u"or Secondary Revolt Str\n"
+                       u"#5 LosePerc\n"
+                       u"#6 WinPerc\n"
+                       u"#7: List of units|nb for the force pool (FP) Unit1|Nb1|Unit2|Nb2 \n"
+                       u"etc.\n"
+                       u"#8: List of regions with coeff changing revolt chances."});
+    g.run = RunRevolts;
+    return g;
+}
+
+const Registrar reg{MakeSpec};
+
+}  // namespace
+}  // namespace rs
