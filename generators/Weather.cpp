@@ -1,0 +1,105 @@
+// "Weather": a weather sheet to a weather-pattern file, in the two layouts of the page's buttons.
+#include "Generator.h"
+
+#include "text/Failure.h"
+#include "text/QMProcUtils.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace rs {
+namespace {
+
+enum class WeatherLayout {
+    NamedMonths,    // "Make Script ZIFO - HEW - BUQ": months named on line 6, two columns each
+    CalendarMonths  // "Make Script KTR - SAV and others...": one weather column, one percentage per month
+};
+
+// The frame's limit on an output list, checked before the lines are built.
+constexpr long long kMaxLines = 50000000;
+
+const char16_t* const kMonths[12] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
+                                     u"July",    u"August",   u"September", u"October", u"November", u"December"};
+
+// Line numbers are 1-based and computed without wrap-around.
+const std::u16string& Line(const LineList& rows, long long line) {
+    const long long index = line - 1;
+    if (index < 0 || index >= rows.Count()) ThrowListIndexError(index);
+    return rows[static_cast<int>(index)];
+}
+
+Output MakeWeatherPatterns(const LineList& slCSVFile, WeatherLayout layout, int n) {
+    Output out;
+    const std::u16string FileName = Fields(Line(slCSVFile, 2)).Get(2);
+
+    // Every month reads the same lines, so each is split once, in the order the months read them.
+    Fields monthLine;
+    if (layout == WeatherLayout::NamedMonths) monthLine.Split(Line(slCSVFile, 6));
+    const long long last = 6 + 5 * static_cast<long long>(n);
+    std::vector<Fields> terrainRows;
+    if (last >= 7) terrainRows.reserve(static_cast<size_t>(std::min<long long>(last - 6, slCSVFile.Count())));
+    for (long long i = 7; i <= last; ++i) terrainRows.emplace_back(Line(slCSVFile, i));
+    if (12 * static_cast<long long>(terrainRows.size()) > kMaxLines)
+        throw Failure(u"Output too large (more than " + ITS(kMaxLines) + u" lines)");
+
+    out.lines.Reserve(12 * terrainRows.size());
+    std::u16string line;
+    for (int m = 1; m <= 12; ++m) {
+        const std::u16string_view MonthName =
+            layout == WeatherLayout::NamedMonths ? monthLine[2 * m] : std::u16string_view(kMonths[m - 1]);
+        for (const Fields& f : terrainRows) {
+            const bool named = layout == WeatherLayout::NamedMonths;
+            const std::u16string_view TerrainName = f[1];
+            const std::u16string_view WeatherName = named ? f[2 * m] : f[2];
+            const std::u16string_view WeatherPerc = named ? f[2 * m + 1] : f[m + 2];
+            line.clear();
+            line.append(FileName).append(u"|").append(MonthName).append(u"|").append(TerrainName);
+            line.append(u"|").append(WeatherName).append(u"|").append(WeatherPerc);
+            out.lines.Add(DeleteChar(line, u"$"));
+        }
+    }
+
+    out.name = u"WeatherPatterns_" + FileName + u".ini";
+    RequirePlainFileName(out.name);
+    return out;
+}
+
+Outputs RunWeather(const LineList& rows, const Settings& settings, RunContext&) {
+    Outputs outs;
+    outs.push_back(MakeWeatherPatterns(rows, WeatherLayout::NamedMonths, settings.Number("edTerrainsCat")));
+    return outs;
+}
+
+Outputs RunWeather2(const LineList& rows, const Settings& settings, RunContext&) {
+    Outputs outs;
+    outs.push_back(MakeWeatherPatterns(rows, WeatherLayout::CalendarMonths, settings.Number("edTerrainsCat2")));
+    return outs;
+}
+
+GeneratorSpec MakeWeatherSpec() {
+    GeneratorSpec g;
+    g.name = "weather";
+    g.button = "btMakeWeather";
+    g.caption = u"Make Script ZIFO - HEW - BUQ";
+    g.handler = "btMakeWeatherClick";
+    g.settings.push_back({"edTerrainsCat", u"Terrains Categories", u"11", SettingKind::Number});
+    g.run = RunWeather;
+    return g;
+}
+
+GeneratorSpec MakeWeather2Spec() {
+    GeneratorSpec g;
+    g.name = "weather2";
+    g.button = "btMakeWeather2";
+    g.caption = u"Make Script KTR - SAV and others...";
+    g.handler = "btMakeWeather2Click";
+    g.settings.push_back({"edTerrainsCat2", u"Terrains Categories", u"5", SettingKind::Number});
+    g.run = RunWeather2;
+    return g;
+}
+
+const Registrar reg{MakeWeatherSpec};
+const Registrar reg2{MakeWeather2Spec};
+
+}  // namespace
+}  // namespace rs

@@ -1,0 +1,332 @@
+// Terrain files end to end: registry entry, presets, the sheet layouts, list errors, names.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace rs;
+using rs::test::Crlf;
+using rs::test::ReadBytes;
+using rs::test::RunGenerator;
+using rs::test::TempDir;
+
+namespace {
+
+using Set = std::vector<std::pair<std::string, std::u16string>>;
+using Files = std::map<std::string, std::string>;
+
+const std::string kExamples = std::string(ROWSMITH_SOURCE_DIR) + "/examples/";
+const std::string kExpected = std::string(ROWSMITH_SOURCE_DIR) + "/tests/terrain/expected/";
+
+Files ReadAllBut(const TempDir& dir, const std::string& input) {
+    Files out;
+    for (const auto& name : dir.List())
+        if (name != input) out[name] = dir.Read(name);
+    return out;
+}
+
+TEST(TerrainRegistry, PageButtonAndSettings) {
+    const GeneratorSpec* g = FindGenerator("terrain");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->button, "btMakeTerrains");
+    EXPECT_EQ(g->caption, u"Make Script");
+    EXPECT_EQ(g->handler, "btMakeTerrainsClick");
+    bool onPage = false;
+    for (const auto& p : Pages())
+        if (p.caption == u"Terrains") onPage = p.generators == std::vector<std::string>{"terrain"};
+    EXPECT_TRUE(onPage);
+
+    struct Expect {
+        const char* name;
+        std::u16string label, value, hint;
+    };
+    const Expect expected[] = {
+        {"edUniquesKeys", u"Uniques keys last line", u"15",
+         u"The last line where uniques keys (not depending of a weather) end"},
+        {"edUIDLine", u"UID Line", u"1", u"Line where to get the UID"},
+        {"edFileNameLine", u"FileName Line", u"2", u"Line where to get the filename"},
+        {"edWeathersLine", u"Weathers labels Line", u"17", u"Line where to get the weathers labels"},
+        {"edNumberOfMove", u"Number of units move", u"14", u""},
+        {"edNumWeathers", u"Number of weathers", u"5", u""},
+        {"edNumVariousKeys", u"Number of various keys", u"55",
+         u"Number of various keys, for each weather: Harshiness, Supply, ATKFire 0 to 6, etc."},
+        {"rgGame", u"Game", u"0", u""},
+    };
+    ASSERT_EQ(g->settings.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const SettingSpec& s = g->settings[i];
+        EXPECT_EQ(s.name, expected[i].name);
+        EXPECT_EQ(s.label, expected[i].label);
+        EXPECT_EQ(s.value, expected[i].value);
+        EXPECT_EQ(s.hint, expected[i].hint);
+        EXPECT_EQ(s.kind, s.name == "rgGame" ? SettingKind::Radio : SettingKind::Number);
+    }
+    EXPECT_EQ(g->settings.back().items, (std::vector<std::u16string>{u"KTR/LUT and newer", u"Previous"}));
+    ASSERT_EQ(g->texts.size(), 1u);
+    EXPECT_EQ(g->texts[0].text, u"Use Terrains_xxx.xls, one sheet for each export");
+}
+
+// The page's seven numbers, in the order of the settings table.
+std::vector<std::u16string> Numbers(const Settings& s) {
+    std::vector<std::u16string> v;
+    for (const char* n : {"edUniquesKeys", "edUIDLine", "edFileNameLine", "edWeathersLine", "edNumberOfMove",
+                          "edNumWeathers", "edNumVariousKeys"})
+        v.push_back(s.Text(n));
+    return v;
+}
+
+TEST(TerrainRegistry, PresetsOfGame) {
+    const GeneratorSpec* g = FindGenerator("terrain");
+    ASSERT_NE(g, nullptr);
+    const SettingSpec* game = FindSetting(*g, "rgGame");
+    ASSERT_NE(game, nullptr);
+    Settings s(g->settings);
+    EXPECT_EQ(Numbers(s), (std::vector<std::u16string>{u"15", u"1", u"2", u"17", u"14", u"5", u"55"}));
+    // The UID and file name lines are the user's: no preset touches them.
+    s.Set("edUIDLine", u"3");
+    s.Set("edFileNameLine", u"x");
+    ApplyPreset(*game, 1, s);
+    EXPECT_EQ(Numbers(s), (std::vector<std::u16string>{u"8", u"3", u"x", u"11", u"12", u"5", u"53"}));
+    EXPECT_EQ(s.Text("rgGame"), u"1");
+    ApplyPreset(*game, 0, s);
+    // Back on the first item the move count stays 12: the start value 14 is in no preset.
+    EXPECT_EQ(Numbers(s), (std::vector<std::u16string>{u"15", u"3", u"x", u"17", u"12", u"5", u"55"}));
+    EXPECT_EQ(s.Text("rgGame"), u"0");
+}
+
+// A small layout: unique keys on lines 1-3, labels on line 5, two move rows, two various rows.
+const Set kSmall = {{"edUniquesKeys", u"3"}, {"edWeathersLine", u"5"}, {"edNumberOfMove", u"2"},
+                    {"edNumWeathers", u"3"}, {"edNumVariousKeys", u"2"}};
+
+Set With(Set base, const Set& more) {
+    for (const auto& [k, v] : more) base.emplace_back(k, v);
+    return base;
+}
+
+const std::string kSmallSheet =
+    "UID;12\n"
+    "FileName;Forest\n"
+    "Color;NULL\n"
+    "Not read;x\n"
+    ";Clear;Rain;Snow\n"
+    "MoveInf;1;NULL;3\n"
+    "MoveCav;2;4;NULL\n"
+    "Harshiness;0;1;2\n"
+    "Supply;NULL;NULL;NULL\n"
+    "Not read either;9;9;9\n";
+
+struct Case {
+    const char* name;
+    std::string sheet;
+    Set settings;
+    Files expected;
+};
+
+TEST(Terrain, Scenarios) {
+    const Case cases[] = {
+        {"NULL leaves a key out of one weather only", kSmallSheet, kSmall,
+         {{"12Forest.ter", Crlf({"UID = 12", "FileName = Forest", "{Clear}", "  MoveInf = 1", "  MoveCav = 2",
+                                 "  Harshiness = 0", "{/Clear}", "{Rain}", "  MoveCav = 4", "  Harshiness = 1",
+                                 "{/Rain}", "{Snow}", "  MoveInf = 3", "  Harshiness = 2", "{/Snow}"})}}},
+        {"labels line with its first cell shifts the labels", "UID;12\nFileName;Forest\nWeather;Clear;Rain\nMove;1;2\n",
+         {{"edUniquesKeys", u"0"}, {"edWeathersLine", u"3"}, {"edNumberOfMove", u"1"}, {"edNumWeathers", u"2"},
+          {"edNumVariousKeys", u"0"}},
+         {{"12Forest.ter", Crlf({"{Weather}", "  Move = 1", "{/Weather}", "{Clear}", "  Move = 2", "{/Clear}"})}}},
+        {"no weathers: unique keys alone, labels line not read", "UID;12\nFileName;Forest\nKey;v\n",
+         {{"edUniquesKeys", u"3"}, {"edWeathersLine", u"0"}, {"edNumWeathers", u"0"}},
+         {{"12Forest.ter", Crlf({"UID = 12", "FileName = Forest", "Key = v"})}}},
+        {"negative counts read nothing", "UID;12\nFileName;Forest\n",
+         {{"edUniquesKeys", u"-3"}, {"edNumWeathers", u"-1"}, {"edWeathersLine", u"99"}}, {{"12Forest.ter", ""}}},
+        {"no move rows: various keys follow the labels", kSmallSheet,
+         With(kSmall, {{"edUniquesKeys", u"0"}, {"edNumberOfMove", u"-4"}, {"edNumWeathers", u"1"}}),
+         {{"12Forest.ter", Crlf({"{Clear}", "  MoveInf = 1", "  MoveCav = 2", "{/Clear}"})}}},
+        {"empty cells shift, missing fields are empty, values untrimmed",
+         "UID;12\nFileName;Forest\n;A;B;C\nMove;;1;2\nShort;1\nSpaced; 4 ; null \n",
+         {{"edUniquesKeys", u"0"}, {"edWeathersLine", u"3"}, {"edNumberOfMove", u"3"}, {"edNumWeathers", u"3"},
+          {"edNumVariousKeys", u"0"}},
+         {{"12Forest.ter",
+           Crlf({"{A}", "  Move = 1", "  Short = 1", "  Spaced =  4 ", "{/A}", "{B}", "  Move = 2", "  Short = ",
+                 "  Spaced =  null ", "{/B}", "{C}", "  Move = ", "  Short = ", "  Spaced = ", "{/C}"})}}},
+        {"UID and file name from other lines, NULL UID still names the file",
+         "Key;1\nUID;NULL\nName;Forest\n;Clear\nMove;1\n",
+         {{"edUniquesKeys", u"2"}, {"edUIDLine", u"2"}, {"edFileNameLine", u"3"}, {"edWeathersLine", u"4"},
+          {"edNumberOfMove", u"1"}, {"edNumWeathers", u"1"}, {"edNumVariousKeys", u"0"}},
+         {{"NULLForest.ter", Crlf({"Key = 1", "{Clear}", "  Move = 1", "{/Clear}"})}}},
+        {"missing UID and file name give the bare extension", "x\ny\n",
+         {{"edUniquesKeys", u"0"}, {"edNumWeathers", u"0"}}, {{".ter", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto r = RunGenerator("terrain", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_EQ(r.report.messages, std::vector<std::string>{});
+        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+    }
+}
+
+TEST(Terrain, ExampleSheetWithStartValues) {
+    // 86 lines: keys 1-15, labels 17, 14 move rows, 55 various keys; NULLs scattered over the weathers.
+    TempDir dir;
+    const std::string sheet = ReadBytes(kExamples + "terrain/Terrains_Forest_KTR.csv");
+    const auto r = RunGenerator("terrain", dir.Write("in.csv", sheet), dir.u16());
+    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+    EXPECT_EQ(ReadAllBut(dir, "in.csv"), (Files{{"12Forest.ter", ReadBytes(kExpected + "12Forest.ter")}}));
+}
+
+TEST(Terrain, ReadsBeyondTheSheetFailAndWriteNothing) {
+    struct Fail {
+        const char* name;
+        std::string sheet;
+        Set settings;
+        std::string error;
+    };
+    std::string sheet80;  // the start layout wants 86 lines
+    for (int i = 1; i <= 80; ++i) sheet80 += "K" + std::to_string(i) + ";1;2;3;4;5\n";
+    const Fail cases[] = {
+        {"short sheet: first line beyond the file", sheet80, {}, "List index out of bounds (80)"},
+        {"file name line read first", "UID;1\n", {{"edFileNameLine", u"-4"}, {"edUIDLine", u"0"}},
+         "List index out of bounds (-5)"},
+        {"file name line beyond", "UID;1\nName;x\n", {{"edFileNameLine", u"9"}, {"edUIDLine", u"7"}},
+         "List index out of bounds (8)"},
+        {"UID line before the unique keys", "UID;1\nName;x\n", {{"edUIDLine", u"0"}}, "List index out of bounds (-1)"},
+        {"UID line not a number", "UID;1\nName;x\n", {{"edUIDLine", u"one"}}, "List index out of bounds (-1)"},
+        {"unique keys before the labels", "UID;1\nName;x\n", {{"edWeathersLine", u"0"}}, "List index out of bounds (2)"},
+        {"labels line 0 with a weather", kSmallSheet, With(kSmall, {{"edWeathersLine", u"0"}}),
+         "List index out of bounds (-1)"},
+        {"labels line beyond", kSmallSheet, With(kSmall, {{"edWeathersLine", u"2147483647"}}),
+         "List index out of bounds (2147483646)"},
+        {"move rows beyond", kSmallSheet, With(kSmall, {{"edNumberOfMove", u"2147483647"}, {"edNumVariousKeys", u"2147483647"}}),
+         "List index out of bounds (10)"},
+        {"various rows beyond", kSmallSheet, With(kSmall, {{"edNumVariousKeys", u"6"}}),
+         "List index out of bounds (10)"},
+        {"huge weather count fails in the first block", kSmallSheet, With(kSmall, {{"edNumWeathers", u"2147483647"}, {"edNumVariousKeys", u"9"}}),
+         "List index out of bounds (10)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto r = RunGenerator("terrain", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        EXPECT_EQ(r.status, RunStatus::Failed);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+}
+
+TEST(Terrain, NamesFromTheSheetMustBePlain) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"UID;12..\nFileName;/x\n", "Invalid output file name: 12../x.ter"},
+        {"UID;a\\b\nFileName;c\n", "Invalid output file name: a\\bc.ter"},
+    };
+    for (const auto& [sheet, error] : cases) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        const auto r = RunGenerator("terrain", dir.Write("in.csv", sheet), dir.u16(),
+                                    {{"edUniquesKeys", u"2"}, {"edNumWeathers", u"0"}});
+        EXPECT_EQ(r.status, RunStatus::Failed);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{error});
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+}
+
+TEST(Terrain, MissingOutputFolderFailsTheSave) {
+    TempDir dir;
+    const auto r = RunGenerator("terrain", dir.Write("in.csv", kSmallSheet), dir.File("none"), kSmall);
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.errors,
+              std::vector<std::string>{"Cannot create file \"" + ToUtf8(dir.File("none")) +
+                                       "/12Forest.ter\". No such file or directory"});
+}
+
+TEST(Terrain, HugeWeatherCountStopsBeforeFillingMemory) {
+    TempDir dir;
+    const auto r = RunGenerator("terrain", dir.Write("in.csv", "UID;1\nName;x\n;Clear\n"), dir.u16(),
+                                {{"edUniquesKeys", u"0"}, {"edWeathersLine", u"3"}, {"edNumberOfMove", u"0"},
+                                 {"edNumVariousKeys", u"0"}, {"edNumWeathers", u"2147483647"}});
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_EQ(r.report.errors, std::vector<std::string>{"Output too large (more than 50000000 lines)"});
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+}
+
+// rowsmith-cli as a process.
+struct CliResult {
+    int code;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CliResult Cli(const std::vector<std::string>& args) {
+    TempDir io;
+    std::string cmd = Quote(ROWSMITH_CLI);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote((io.path() / "out").string()) + " 2>" + Quote((io.path() / "err").string()) + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    return {WEXITSTATUS(status), io.Read("out"), io.Read("err")};
+}
+
+TEST(TerrainCli, GamePresetLoadsBeforeTheOtherValues) {
+    const std::string ktr = kExamples + "terrain/Terrains_Forest_KTR.csv";
+    // One weather, move rows only: the number of rows read shows the move count in force.
+    const std::vector<std::string> moveRowsOnly = {"--set", "edUniquesKeys=0", "--set", "edNumWeathers=1",
+                                                   "--set", "edNumVariousKeys=0"};
+    const std::vector<std::string> moves = {"  Infantry = 1",  "  LightInfantry = 1", "  Cavalry = 5",
+                                            "  HeavyCavalry = 2", "  Artillery = 7", "  Militia = 4",
+                                            "  Irregulars = 7", "  Wagons = 3",       "  Elephants = 7",
+                                            "  Camels = 2",    "  Leaders = 3"};  // HeavyArtillery, SupplyTrain, Engineers are NULL
+    auto block = [&](size_t first, size_t last) {
+        std::vector<std::string> v = {"{Clear}"};
+        v.insert(v.end(), moves.begin() + static_cast<long>(first), moves.begin() + static_cast<long>(last));
+        v.push_back("{/Clear}");
+        return Crlf(v);
+    };
+    struct Run {
+        const char* name;
+        std::vector<std::string> sets;
+        std::string expected;
+    };
+    const Run runs[] = {
+        {"start values: 14 move rows", {}, block(0, 11)},
+        // The preset's 12 rows stop before Camels (row 13) and Leaders (row 14).
+        {"KTR/LUT and newer: 12 move rows", {"--set", "rgGame=0"}, block(0, 9)},
+        {"a later value wins over the preset", {"--set", "edNumberOfMove=14", "--set", "rgGame=0"}, block(0, 11)},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        TempDir dir;
+        std::vector<std::string> args = {"terrain", "--input", ktr, "--output", dir.path().string()};
+        args.insert(args.end(), run.sets.begin(), run.sets.end());
+        args.insert(args.end(), moveRowsOnly.begin(), moveRowsOnly.end());
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadAllBut(dir, ""), (Files{{"12Forest.ter", run.expected}}));
+    }
+}
+
+TEST(TerrainCli, PreviousLayoutThroughItsPreset) {
+    TempDir dir;
+    const CliResult r = Cli({"terrain", "--input", kExamples + "terrain/Terrains_Marsh_Previous.csv", "--output",
+                             dir.path().string(), "--set", "rgGame=1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAllBut(dir, ""), (Files{{"7Marsh.ter", ReadBytes(kExpected + "7Marsh.ter")}}));
+}
+
+TEST(TerrainCli, ShortSheetExitsOne) {
+    TempDir dir;
+    const std::string in = ToUtf8(dir.Write("in.csv", kSmallSheet));
+    const CliResult r = Cli({"terrain", "--input", in, "--output", dir.path().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "List index out of bounds (10)\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+}
+
+}  // namespace

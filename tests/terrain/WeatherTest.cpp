@@ -1,0 +1,211 @@
+// Weather patterns end to end: both buttons' layouts, "$", n, short sheets, names.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace rs;
+using rs::test::Crlf;
+using rs::test::ReadBytes;
+using rs::test::RunGenerator;
+using rs::test::TempDir;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kExamples = std::string(ROWSMITH_SOURCE_DIR) + "/examples/weather/";
+const std::string kExpected = std::string(ROWSMITH_SOURCE_DIR) + "/tests/terrain/expected/";
+
+Files ReadAllBut(const TempDir& dir, const std::string& input) {
+    Files out;
+    for (const auto& name : dir.List())
+        if (name != input) out[name] = dir.Read(name);
+    return out;
+}
+
+TEST(WeatherRegistry, ButtonsAndSettings) {
+    struct Expect {
+        const char* name;
+        const char* button;
+        std::u16string caption;
+        const char* handler;
+        const char* setting;
+        std::u16string value;
+    };
+    const Expect expected[] = {
+        {"weather", "btMakeWeather", u"Make Script ZIFO - HEW - BUQ", "btMakeWeatherClick", "edTerrainsCat", u"11"},
+        {"weather2", "btMakeWeather2", u"Make Script KTR - SAV and others...", "btMakeWeather2Click", "edTerrainsCat2",
+         u"5"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        const GeneratorSpec* g = FindGenerator(e.name);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->button, e.button);
+        EXPECT_EQ(g->caption, e.caption);
+        EXPECT_EQ(g->handler, e.handler);
+        ASSERT_EQ(g->settings.size(), 1u);
+        EXPECT_EQ(g->settings[0].name, e.setting);
+        EXPECT_EQ(g->settings[0].label, u"Terrains Categories");
+        EXPECT_EQ(g->settings[0].value, e.value);
+        EXPECT_EQ(g->settings[0].kind, SettingKind::Number);
+    }
+    bool onPage = false;
+    for (const auto& p : Pages())
+        if (p.caption == u"Weather") onPage = p.generators == std::vector<std::string>{"weather", "weather2"};
+    EXPECT_TRUE(onPage);
+}
+
+TEST(Weather, ExampleSheetsWithDefaults) {
+    // First button: 11 categories, lines 7 to 61, 660 lines; second: 5 categories, lines 7 to 31, 300 lines.
+    const std::pair<std::string, std::string> cases[] = {
+        {"weather", "Weather_Europe_ZIFO.csv"},
+        {"weather2", "Weather_Americas_KTR.csv"},
+    };
+    const char* outputs[] = {"WeatherPatterns_Europe.ini", "WeatherPatterns_Americas.ini"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        TempDir dir;
+        const auto r = RunGenerator(cases[i].first, dir.Write("in.csv", ReadBytes(kExamples + cases[i].second)), dir.u16());
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_EQ(ReadAllBut(dir, "in.csv"), (Files{{outputs[i], ReadBytes(kExpected + outputs[i])}}));
+    }
+}
+
+// Twelve months of two columns each: month m is "M<m>", weather "W<m>", percentage "<m>0".
+std::string NamedMonthsLine(const std::string& first) {
+    std::string s = first;
+    for (int m = 1; m <= 12; ++m) s += ";M" + std::to_string(m) + ";%";
+    return s;
+}
+std::string NamedRow(const std::string& terrain) {
+    std::string s = terrain;
+    for (int m = 1; m <= 12; ++m) s += ";W" + std::to_string(m) + ";" + std::to_string(m) + "0";
+    return s;
+}
+std::string CalendarRow(const std::string& terrain, const std::string& weather) {
+    std::string s = terrain + ";" + weather;
+    for (int m = 1; m <= 12; ++m) s += ";" + std::to_string(m);
+    return s;
+}
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+struct Case {
+    const char* name;
+    std::string generator, sheet;
+    std::vector<std::pair<std::string, std::u16string>> settings;
+    Files expected;
+};
+
+TEST(Weather, Layouts) {
+    const std::string head = "not read\nFileName;$Eu$rope\n3\n4\n5\n";
+    // One category: five terrain rows, months first.
+    std::string named = head + NamedMonthsLine("Terrain") + "\n";
+    std::string calendar = head + "6\n";
+    std::vector<std::string> namedOut, calendarOut;
+    const char* terrains[] = {"Clear", "$Hills", "Fo$rest", "Marsh", "Desert"};
+    for (const char* t : terrains) {
+        named += NamedRow(t) + "\n";
+        calendar += CalendarRow(t, "Fair$") + "\n";
+    }
+    for (int m = 1; m <= 12; ++m)
+        for (const char* t : {"Clear", "Hills", "Forest", "Marsh", "Desert"}) {
+            const std::string ms = std::to_string(m);
+            namedOut.push_back("Europe|M" + ms + "|" + t + "|W" + ms + "|" + ms + "0");
+            calendarOut.push_back(std::string("Europe|") + kMonths[m - 1] + "|" + t + "|Fair|" + ms);
+        }
+
+    // An empty January cell moves every later percentage one month back; short rows read empty fields.
+    std::string shifted = "x\nFileName;F\n\n\n\n\nClear;Fair;;2;3;4;5;6;7;8;9;10;11;12\n";
+    for (int k = 0; k < 4; ++k) shifted += "Short\n";
+    std::vector<std::string> shiftedOut;
+    for (int m = 1; m <= 12; ++m) {
+        shiftedOut.push_back(std::string("F|") + kMonths[m - 1] + "|Clear|Fair|" + (m < 12 ? std::to_string(m + 1) : ""));
+        for (int k = 0; k < 4; ++k) shiftedOut.push_back(std::string("F|") + kMonths[m - 1] + "|Short||");
+    }
+
+    // "$" leaves the lines, not the file name.
+    const std::string name = "WeatherPatterns_$Eu$rope.ini";
+    const Case cases[] = {
+        {"named months", "weather", named, {{"edTerrainsCat", u"1"}}, {{name, Crlf(namedOut)}}},
+        {"calendar months", "weather2", calendar, {{"edTerrainsCat2", u"1"}}, {{name, Crlf(calendarOut)}}},
+        {"rows after the categories are not read", "weather", named + NamedRow("Extra") + "\n",
+         {{"edTerrainsCat", u"1"}}, {{name, Crlf(namedOut)}}},
+        {"empty cells shift, missing fields are empty", "weather2", shifted, {{"edTerrainsCat2", u"1"}},
+         {{"WeatherPatterns_F.ini", Crlf(shiftedOut)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+    }
+}
+
+TEST(Weather, NoCategoriesWriteAnEmptyFile) {
+    const std::string sixLines = "1\nFileName;Asia\n3\n4\n5\n6\n";
+    const Case cases[] = {
+        {"n = 0", "weather", sixLines, {{"edTerrainsCat", u"0"}}, {{"WeatherPatterns_Asia.ini", ""}}},
+        {"n not an integer", "weather", sixLines, {{"edTerrainsCat", u"2.5"}}, {{"WeatherPatterns_Asia.ini", ""}}},
+        {"n negative", "weather2", sixLines, {{"edTerrainsCat2", u"-3"}}, {{"WeatherPatterns_Asia.ini", ""}}},
+        {"second button needs only line 2", "weather2", "1\nFileName;Asia\n", {{"edTerrainsCat2", u""}},
+         {{"WeatherPatterns_Asia.ini", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+    }
+}
+
+TEST(Weather, ShortSheetsFailAndWriteNothing) {
+    std::string twenty;
+    for (int i = 1; i <= 20; ++i) twenty += "T" + std::to_string(i) + ";a;b\n";
+    struct Fail {
+        const char* name;
+        std::string generator, sheet;
+        std::vector<std::pair<std::string, std::u16string>> settings;
+        std::string error;
+    };
+    const Fail cases[] = {
+        {"defaults want line 61", "weather", twenty, {}, "List index out of bounds (20)"},
+        {"defaults want line 31", "weather2", twenty, {}, "List index out of bounds (20)"},
+        {"line 2 first", "weather", "only\n", {{"edTerrainsCat", u"0"}}, "List index out of bounds (1)"},
+        {"line 2 first, second button", "weather2", "only\n", {}, "List index out of bounds (1)"},
+        {"month line before the rows", "weather", "1\n2\n3\n4\n5\n", {{"edTerrainsCat", u"0"}},
+         "List index out of bounds (5)"},
+        {"second button: first terrain row is line 7", "weather2", "1\n2\n3\n4\n", {{"edTerrainsCat2", u"1"}},
+         "List index out of bounds (6)"},
+        {"largest n", "weather2", twenty, {{"edTerrainsCat2", u"2147483647"}}, "List index out of bounds (20)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        EXPECT_EQ(r.status, RunStatus::Failed);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+}
+
+TEST(Weather, NamesFromTheSheetMustBePlain) {
+    for (const char* generator : {"weather", "weather2"}) {
+        SCOPED_TRACE(generator);
+        TempDir dir;
+        const auto r = RunGenerator(generator, dir.Write("in.csv", "1\nFileName;../x\n3\n4\n5\n6\n"), dir.u16(),
+                                    {{generator == std::string("weather") ? "edTerrainsCat" : "edTerrainsCat2", u"0"}});
+        EXPECT_EQ(r.status, RunStatus::Failed);
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{"Invalid output file name: WeatherPatterns_../x.ini"});
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+}
+
+}  // namespace
