@@ -2,8 +2,12 @@
 
 #include "Utf.h"
 
+#include <array>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace rs::codepage {
 
@@ -67,6 +71,70 @@ const std::string& Ansi() {
 void SetAnsi(std::string name) {
     std::lock_guard lock(gMutex);
     gAnsi = std::move(name);
+}
+
+// Single-byte pages convert through two tables made once from the platform's own decoding
+// of each byte, so both directions agree on every platform.
+struct Codec::Table {
+    std::array<char16_t, 256> toUnicode{};
+    std::vector<int16_t> fromUnicode = std::vector<int16_t>(65536, -1);
+};
+
+namespace {
+
+bool IsSingleBytePage(std::string_view page) {
+    return page == "windows-874" || (page.size() == 12 && page.substr(0, 10) == "windows-12");
+}
+
+bool IsSurrogatePair(std::u16string_view t, size_t i) {
+    return t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF;
+}
+
+}  // namespace
+
+Codec::Codec(std::string_view page) : page_(page), utf8_(page == "utf-8") {
+    if (!IsSingleBytePage(page)) return;
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Table>, std::less<>> tables;
+    std::lock_guard lock(mutex);
+    auto it = tables.find(page);
+    if (it == tables.end()) {
+        auto t = std::make_unique<Table>();
+        for (int b = 0; b < 256; ++b) {
+            const std::u16string c = Decode(std::string(1, static_cast<char>(b)), page);
+            t->toUnicode[static_cast<size_t>(b)] = c.size() == 1 ? c[0] : static_cast<char16_t>(b);
+        }
+        for (int b = 255; b >= 0; --b) t->fromUnicode[t->toUnicode[static_cast<size_t>(b)]] = static_cast<int16_t>(b);
+        it = tables.emplace(std::string(page), std::move(t)).first;
+    }
+    table_ = it->second.get();
+}
+
+void Codec::DecodeAppend(std::string_view bytes, std::u16string& out) const {
+    if (table_) {
+        const size_t base = out.size();
+        out.resize(base + bytes.size());
+        char16_t* o = out.data() + base;
+        for (size_t i = 0; i < bytes.size(); ++i) o[i] = table_->toUnicode[static_cast<unsigned char>(bytes[i])];
+    } else {
+        out += utf8_ ? FromUtf8(bytes) : Decode(bytes, page_);
+    }
+}
+
+void Codec::EncodeAppend(std::u16string_view text, std::string& out) const {
+    if (!table_) {
+        out += utf8_ ? ToUtf8(text) : Encode(text, page_);
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsSurrogatePair(text, i)) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        const int16_t b = table_->fromUnicode[text[i]];
+        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+    }
 }
 
 }  // namespace rs::codepage

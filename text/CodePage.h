@@ -23,4 +23,18 @@ std::u16string Decode(std::string_view bytes, std::string_view page);
 // A character that the page lacks becomes "?" (one for a character outside the BMP).
 std::string Encode(std::u16string_view text, std::string_view page);
 
+// One page, ready for many short conversions (a line at a time).
+class Codec {
+public:
+    explicit Codec(std::string_view page);
+    void DecodeAppend(std::string_view bytes, std::u16string& out) const;
+    void EncodeAppend(std::u16string_view text, std::string& out) const;
+
+private:
+    struct Table;
+    std::string page_;
+    const Table* table_ = nullptr;  // single-byte pages
+    bool utf8_ = false;
+};
+
 }  // namespace rs::codepage

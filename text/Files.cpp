@@ -3,6 +3,7 @@
 #include "Failure.h"
 #include "Utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -66,7 +67,35 @@ std::u16string RandomSuffix() {
     return s;
 }
 
+// Splits a target path into its folder and its name.
+std::pair<std::u16string, std::u16string> SplitPath(std::u16string_view path) {
+#ifdef _WIN32
+    const size_t slash = path.find_last_of(u"\\/");
+#else
+    const size_t slash = path.rfind(u'/');
+#endif
+    if (slash == std::u16string_view::npos) return {u".", std::u16string(path)};
+    return {std::u16string(path.substr(0, slash == 0 ? 1 : slash)), std::u16string(path.substr(slash + 1))};
+}
+
 }  // namespace
+
+std::string ReadAll(std::u16string_view path) {
+    FileReader r(path);
+    std::string data;
+    data.reserve(static_cast<size_t>(r.Size()));
+    char buf[1 << 16];
+    while (const size_t n = r.Read(buf, sizeof buf)) data.append(buf, n);
+    return data;
+}
+
+void WriteAtomic(std::u16string_view path, std::string_view bytes) {
+    AtomicFile f(path);
+    f.Write(bytes);
+    f.Commit();
+}
+
+void AtomicFile::Fail(int err) { files::Fail(u"Cannot create file", target_, err); }
 
 #ifndef _WIN32
 
@@ -75,47 +104,35 @@ std::u16string Reason(int err) {
     return FromUtf8(c ? strerror_l(err, c) : std::strerror(err));
 }
 
-std::string ReadAll(std::u16string_view path) {
-    const std::string p = ToUtf8(path);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail(u"Cannot open file", path, errno);
+FileReader::FileReader(std::u16string_view path) : path_(path), handle_(-1) {
+    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(u"Cannot open file", path_, errno);
     struct stat st {};
-    std::string data;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        Fail(u"Cannot open file", path, EISDIR);
+        Fail(u"Cannot open file", path_, EISDIR);
     }
-    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    size_ = st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+    handle_ = fd;
+}
+
+FileReader::~FileReader() { ::close(static_cast<int>(handle_)); }
+
+size_t FileReader::Read(char* buf, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(static_cast<int>(handle_), buf + done, size - done);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            Fail(u"Cannot open file", path, e);
-        }
-        data.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return data;
-}
-
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+            Fail(u"Cannot open file", path_, errno);
         }
         done += static_cast<size_t>(n);
     }
-    return true;
+    return done;
 }
+
+namespace {
 
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
@@ -134,40 +151,73 @@ int CreateExclusive(const std::string& folder, const std::string& stem, const st
     return -1;
 }
 
+bool WriteAll(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
-void WriteAtomic(std::u16string_view path, std::string_view bytes) {
+AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(-1) {
     const std::string target = ToUtf8(path);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
-        Fail(u"Cannot create file", path, EACCES);
-    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(u"Cannot create file", path, EISDIR);
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp;
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) Fail(EISDIR);
+        // Files kept read-only (checked in, say) are not replaced, even by root.
+        if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) Fail(EACCES);
+    }
+    const auto [folder, base] = SplitPath(path);
     // A short stem keeps the temporary name inside the file system's name limit.
     std::string stem = ".";
-    stem += base.substr(0, 200);
+    stem += ToUtf8(base).substr(0, 200);
     stem += '.';
-    const int fd = CreateExclusive(folder, stem, ".tmp", temp);
-    if (fd < 0) Fail(u"Cannot create file", path, errno);
+    std::string temp;
+    const int fd = CreateExclusive(ToUtf8(folder), stem, ".tmp", temp);
+    if (fd < 0) Fail(errno);
+    temp_ = FromUtf8(temp);
+    handle_ = fd;
+    open_ = true;
+}
+
+AtomicFile::~AtomicFile() {
+    if (!open_) return;
+    ::close(static_cast<int>(handle_));
+    ::unlink(ToUtf8(temp_).c_str());
+}
+
+void AtomicFile::Write(std::string_view bytes) {
+    if (!WriteAll(static_cast<int>(handle_), bytes)) Fail(errno);
+}
+
+void AtomicFile::Commit() {
+    const int fd = static_cast<int>(handle_);
+    const std::string temp = ToUtf8(temp_);
     int err = 0;
-    if (!WriteAll(fd, bytes)) err = errno;
-    if (!err && ::fchmod(fd, NewFileMode()) != 0) err = errno;
+    if (::fchmod(fd, NewFileMode()) != 0) err = errno;
+    open_ = false;
     if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (!err && ::rename(temp.c_str(), ToUtf8(target_).c_str()) != 0) err = errno;
     if (err) {
         ::unlink(temp.c_str());
-        Fail(u"Cannot create file", path, err);
+        Fail(err);
     }
 }
 
 std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
     std::error_code ec;
-    const std::string folder = std::filesystem::temp_directory_path(ec).string();
+    std::string folder = std::filesystem::temp_directory_path(ec).string();
+    if (ec) folder = "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string made;
-    const int fd = CreateExclusive(ec ? "/tmp" : folder, ToUtf8(stem), ToUtf8(ext), made);
+    const int fd = CreateExclusive(folder, ToUtf8(stem), ToUtf8(ext), made);
     if (fd < 0) Fail(u"Cannot create file", FromUtf8(made), errno);
     int err = 0;
     if (!WriteAll(fd, bytes)) err = errno;
@@ -194,7 +244,9 @@ std::u16string Reason(int err) {
 }
 
 namespace {
+
 std::wstring W(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
+HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 bool WriteAllHandle(HANDLE h, std::string_view bytes) {
     size_t done = 0;
@@ -217,46 +269,69 @@ HANDLE CreateExclusive(const std::wstring& folder, const std::wstring& stem, con
     SetLastError(ERROR_FILE_EXISTS);
     return INVALID_HANDLE_VALUE;
 }
+
 }  // namespace
 
-std::string ReadAll(std::u16string_view path) {
-    HANDLE h = CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot open file", path, static_cast<int>(GetLastError()));
-    std::string data;
-    char buf[1 << 16];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-            const DWORD e = GetLastError();
-            CloseHandle(h);
-            Fail(u"Cannot open file", path, static_cast<int>(e));
-        }
-        if (n == 0) break;
-        data.append(buf, n);
-    }
-    CloseHandle(h);
-    return data;
+FileReader::FileReader(std::u16string_view path) : path_(path), handle_(0) {
+    HANDLE h = CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot open file", path_, static_cast<int>(GetLastError()));
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size)) size_ = static_cast<unsigned long long>(size.QuadPart);
+    handle_ = reinterpret_cast<intptr_t>(h);
 }
 
-void WriteAtomic(std::u16string_view path, std::string_view bytes) {
+FileReader::~FileReader() { CloseHandle(H(handle_)); }
+
+size_t FileReader::Read(char* buf, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        if (!ReadFile(H(handle_), buf + done, chunk, &n, nullptr))
+            Fail(u"Cannot open file", path_, static_cast<int>(GetLastError()));
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(0) {
     const std::wstring target = W(path);
     const DWORD attrs = GetFileAttributesW(target.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
-        Fail(u"Cannot create file", path, ERROR_ACCESS_DENIED);
-    const size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
-    const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    if (attrs != INVALID_FILE_ATTRIBUTES) {
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY) Fail(ERROR_ACCESS_DENIED);
+        if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) Fail(ERROR_ACCESS_DENIED);
+    }
+    const auto [folder, base] = SplitPath(path);
     std::wstring temp;
-    HANDLE h = CreateExclusive(folder, L"~" + base.substr(0, 200) + L".", L".tmp", temp);
-    if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot create file", path, static_cast<int>(GetLastError()));
+    HANDLE h = CreateExclusive(W(folder), L"~" + W(base).substr(0, 200) + L".", L".tmp", temp);
+    if (h == INVALID_HANDLE_VALUE) Fail(static_cast<int>(GetLastError()));
+    temp_.assign(temp.begin(), temp.end());
+    handle_ = reinterpret_cast<intptr_t>(h);
+    open_ = true;
+}
+
+AtomicFile::~AtomicFile() {
+    if (!open_) return;
+    CloseHandle(H(handle_));
+    DeleteFileW(W(temp_).c_str());
+}
+
+void AtomicFile::Write(std::string_view bytes) {
+    if (!WriteAllHandle(H(handle_), bytes)) Fail(static_cast<int>(GetLastError()));
+}
+
+void AtomicFile::Commit() {
     DWORD err = 0;
-    if (!WriteAllHandle(h, bytes)) err = GetLastError();
-    if (!CloseHandle(h) && !err) err = GetLastError();
-    if (!err && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    open_ = false;
+    if (!CloseHandle(H(handle_))) err = GetLastError();
+    const std::wstring temp = W(temp_);
+    if (!err && !MoveFileExW(temp.c_str(), W(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         err = GetLastError();
     if (err) {
         DeleteFileW(temp.c_str());
-        Fail(u"Cannot create file", path, static_cast<int>(err));
+        Fail(static_cast<int>(err));
     }
 }
 

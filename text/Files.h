@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,11 +21,47 @@ std::u16string Join(std::u16string_view folder, std::u16string_view name);
 // True when a file (not a folder) exists at the path; links are followed.
 bool FileExists(std::u16string_view path);
 
-// Whole file; fails with: Cannot open file "<path>". <reason>
+// Reads a file piece by piece; fails with: Cannot open file "<path>". <reason>
+class FileReader {
+public:
+    explicit FileReader(std::u16string_view path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    // Fills buf as far as the file allows; 0 at the end.
+    size_t Read(char* buf, size_t size);
+    unsigned long long Size() const { return size_; }
+
+private:
+    std::u16string path_;
+    intptr_t handle_;
+    unsigned long long size_ = 0;
+};
+
+// Whole file, through FileReader.
 std::string ReadAll(std::u16string_view path);
 
-// Replaces the file through a temporary file in its folder and a rename, so that a
-// failed save leaves the earlier file as it was; fails with: Cannot create file "<path>". <reason>
+// A file that replaces its target only when committed: written to a temporary file in the
+// target's folder, then renamed over it. Dropped uncommitted, it leaves the target as it was
+// and no temporary file. Fails with: Cannot create file "<path>". <reason>
+class AtomicFile {
+public:
+    explicit AtomicFile(std::u16string_view path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    void Write(std::string_view bytes);
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(int err);
+    std::u16string target_;
+    std::u16string temp_;
+    intptr_t handle_;
+    bool open_ = false;
+};
+
+// The whole file at once, through AtomicFile.
 void WriteAtomic(std::u16string_view path, std::string_view bytes);
 
 // Writes a new file with a unique name in the temporary folder, never through an

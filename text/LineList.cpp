@@ -5,6 +5,8 @@
 #include "Failure.h"
 #include "Files.h"
 
+#include <algorithm>
+
 namespace rs {
 
 void LineList::Insert(int index, std::u16string text) {
@@ -43,74 +45,184 @@ std::u16string DecodeUtf16(std::string_view b, bool bigEndian) {
 
 }  // namespace
 
-void LineList::LoadFromBytes(std::string_view bytes) {
-    Encoding enc = Encoding::Ansi;
-    std::u16string text;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        enc = Encoding::Utf8;
-        text = codepage::Decode(bytes.substr(3), "utf-8");
-    } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-        enc = Encoding::Utf16LE;
-        text = DecodeUtf16(bytes.substr(2), false);
-    } else if (bytes.substr(0, 2) == "\xFE\xFF") {
-        enc = Encoding::Utf16BE;
-        text = DecodeUtf16(bytes.substr(2), true);
-    } else {
-        text = codepage::Decode(bytes, codepage::Ansi());
-    }
-    if (const size_t nul = text.find(u'\0'); nul != std::u16string::npos) text.resize(nul);
+namespace {
 
-    std::vector<std::u16string> lines;
-    const char16_t* p = text.data();
-    const size_t n = text.size();
+// Cuts a stream of bytes into lines at CR, LF and CR LF, piece by piece. Every supported
+// byte encoding keeps CR, LF and NUL as bytes of their own (no trail byte takes those
+// values), so lines are cut before they are decoded.
+class ByteLines {
+public:
+    ByteLines(const std::string& page, std::vector<std::u16string>& lines) : codec_(page), lines_(lines) {}
+
+    // False once a NUL has ended the text.
+    bool Feed(std::string_view chunk) {
+        if (pendingCR_ && !chunk.empty()) {
+            if (chunk[0] == '\n') chunk.remove_prefix(1);
+            pendingCR_ = false;
+        }
+        bool more = true;
+        if (const size_t nul = chunk.find('\0'); nul != std::string_view::npos) {
+            chunk = chunk.substr(0, nul);
+            more = false;
+        }
+        const char* p = chunk.data();
+        const size_t n = chunk.size();
+        size_t start = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c != '\r' && c != '\n') continue;
+            Emit(chunk.substr(start, i - start));
+            if (c == '\r') {
+                if (i + 1 < n && p[i + 1] == '\n') ++i;
+                else if (i + 1 == n && more) pendingCR_ = true;
+            }
+            start = i + 1;
+        }
+        carry_.append(chunk.substr(start));
+        return more;
+    }
+
+    void Finish() {
+        if (!carry_.empty()) codec_.DecodeAppend(carry_, lines_.emplace_back());
+        carry_.clear();
+    }
+
+private:
+    void Emit(std::string_view tail) {
+        std::u16string& line = lines_.emplace_back();
+        if (carry_.empty()) {
+            codec_.DecodeAppend(tail, line);
+        } else {
+            carry_.append(tail);
+            codec_.DecodeAppend(carry_, line);
+            carry_.clear();
+        }
+    }
+
+    codepage::Codec codec_;
+    std::vector<std::u16string>& lines_;
+    std::string carry_;
+    bool pendingCR_ = false;
+};
+
+void SplitUtf16(std::u16string_view text, std::vector<std::u16string>& lines) {
+    if (const size_t nul = text.find(u'\0'); nul != std::u16string_view::npos) text = text.substr(0, nul);
     size_t start = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = p[i];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (c != u'\r' && c != u'\n') continue;
-        lines.emplace_back(p + start, i - start);
-        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         start = i + 1;
     }
-    if (start < n) lines.emplace_back(p + start, n - start);
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+}
+
+LineList::Encoding EncodingOf(std::string_view head) {
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") return LineList::Encoding::Utf8;
+    if (head.substr(0, 2) == "\xFF\xFE") return LineList::Encoding::Utf16LE;
+    if (head.substr(0, 2) == "\xFE\xFF") return LineList::Encoding::Utf16BE;
+    return LineList::Encoding::Ansi;
+}
+
+size_t MarkSize(LineList::Encoding e) {
+    return e == LineList::Encoding::Utf8 ? 3 : e == LineList::Encoding::Ansi ? 0 : 2;
+}
+
+bool IsUtf16(LineList::Encoding e) { return e == LineList::Encoding::Utf16LE || e == LineList::Encoding::Utf16BE; }
+
+// Feeds the text of a list, encoded, to `put` in pieces of about a megabyte.
+template <typename Put>
+void EncodeLines(const std::vector<std::u16string>& lines, LineList::Encoding enc, Put put) {
+    constexpr size_t kPiece = 1 << 20;
+    std::string buf;
+    buf.reserve(kPiece + 4096);
+    if (enc == LineList::Encoding::Utf8) buf = "\xEF\xBB\xBF";
+    if (IsUtf16(enc)) {
+        const bool be = enc == LineList::Encoding::Utf16BE;
+        buf = be ? "\xFE\xFF" : "\xFF\xFE";
+        auto unit = [&](char16_t c) {
+            const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+            buf.push_back(be ? hi : lo);
+            buf.push_back(be ? lo : hi);
+        };
+        for (const auto& l : lines) {
+            for (char16_t c : l) unit(c);
+            unit(u'\r');
+            unit(u'\n');
+            if (buf.size() >= kPiece) {
+                put(buf);
+                buf.clear();
+            }
+        }
+    } else {
+        const codepage::Codec codec(enc == LineList::Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi());
+        for (const auto& l : lines) {
+            codec.EncodeAppend(l, buf);
+            buf += "\r\n";
+            if (buf.size() >= kPiece) {
+                put(buf);
+                buf.clear();
+            }
+        }
+    }
+    if (!buf.empty()) put(buf);
+}
+
+}  // namespace
+
+void LineList::LoadFromBytes(std::string_view bytes) {
+    std::vector<std::u16string> lines;
+    const Encoding enc = EncodingOf(bytes);
+    bytes.remove_prefix(MarkSize(enc));
+    if (IsUtf16(enc)) {
+        SplitUtf16(DecodeUtf16(bytes, enc == Encoding::Utf16BE), lines);
+    } else {
+        ByteLines split(enc == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi(), lines);
+        split.Feed(bytes);
+        split.Finish();
+    }
     lines_ = std::move(lines);
     encoding_ = enc;
 }
 
 void LineList::LoadFromFile(std::u16string_view path) {
-    const std::string bytes = files::ReadAll(path);  // a failure leaves the list unchanged
-    LoadFromBytes(bytes);
+    // Read in pieces: a large sheet never sits in memory twice. A failure leaves the list unchanged.
+    files::FileReader in(path);
+    constexpr size_t kPiece = 1 << 20;
+    std::string buf(kPiece, '\0');
+    size_t n = in.Read(buf.data(), buf.size());
+    const Encoding enc = EncodingOf(std::string_view(buf.data(), n));
+    std::vector<std::u16string> lines;
+    if (IsUtf16(enc)) {
+        std::string all(buf.data(), n);
+        while ((n = in.Read(buf.data(), buf.size())) > 0) all.append(buf.data(), n);
+        LoadFromBytes(all);
+        return;
+    }
+    ByteLines split(enc == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi(), lines);
+    // Guess the line count from the first piece so the list grows once.
+    if (n == kPiece && in.Size() > n) {
+        const size_t ends = static_cast<size_t>(std::count(buf.begin(), buf.end(), '\n')) + 1;
+        lines.reserve(static_cast<size_t>(static_cast<double>(in.Size()) / static_cast<double>(n) * static_cast<double>(ends) * 1.05));
+    }
+    bool more = split.Feed(std::string_view(buf.data(), n).substr(MarkSize(enc)));
+    while (more && (n = in.Read(buf.data(), buf.size())) > 0) more = split.Feed(std::string_view(buf.data(), n));
+    split.Finish();
+    lines_ = std::move(lines);
+    encoding_ = enc;
 }
 
 std::string LineList::ToBytes() const {
-    size_t total = 0;
-    for (const auto& l : lines_) total += l.size() + 2;
-    std::u16string text;
-    text.reserve(total);
-    for (const auto& l : lines_) {
-        text += l;
-        text += u"\r\n";
-    }
-    switch (encoding_) {
-        case Encoding::Utf8:
-            return "\xEF\xBB\xBF" + codepage::Encode(text, "utf-8");
-        case Encoding::Utf16LE:
-        case Encoding::Utf16BE: {
-            const bool be = encoding_ == Encoding::Utf16BE;
-            std::string out(be ? "\xFE\xFF" : "\xFF\xFE");
-            out.reserve(2 + text.size() * 2);
-            for (char16_t c : text) {
-                const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-                out.push_back(be ? hi : lo);
-                out.push_back(be ? lo : hi);
-            }
-            return out;
-        }
-        case Encoding::Ansi:
-            break;
-    }
-    return codepage::Encode(text, codepage::Ansi());
+    std::string out;
+    EncodeLines(lines_, encoding_, [&](const std::string& piece) { out += piece; });
+    return out;
 }
 
-void LineList::SaveToFile(std::u16string_view path) const { files::WriteAtomic(path, ToBytes()); }
+void LineList::SaveToFile(std::u16string_view path) const {
+    files::AtomicFile f(path);
+    EncodeLines(lines_, encoding_, [&](const std::string& piece) { f.Write(piece); });
+    f.Commit();
+}
 
 }  // namespace rs

@@ -177,3 +177,35 @@ TEST(LineListOps, IndexErrorsAndIndexOf) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files larger than the piece that loading reads at once: line ends across the seams.
+TEST(LineListFile, LargeFilesLoadLikeTheirBytes) {
+    TempDir dir;
+    const size_t piece = 1 << 20;
+    std::vector<std::string> files;
+    files.push_back(std::string(piece - 1, 'a') + "\r\nb");            // CR LF across the seam
+    files.push_back(std::string(piece - 1, 'a') + "\r\rb");            // CR, CR across it
+    files.push_back(std::string(piece, 'a') + "\nb\n");                 // line end right after it
+    files.push_back(std::string(piece + 5, 'x') + "\0yy\nz"s);          // NUL in the second piece
+    files.push_back("\xEF\xBB\xBF" + std::string(piece - 4, 'a') + "\xC3\xA9\n\xC3");  // UTF-8 sequence cut by the seam
+    std::string utf16 = "\xFF\xFE";
+    for (size_t i = 0; i < piece; ++i) utf16 += i % 100 == 99 ? "\n\0"s : "a\0"s;
+    files.push_back(utf16);
+    for (size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(k);
+        LineList fromFile, fromBytes;
+        fromFile.LoadFromFile(dir.Write("big.csv", files[k]));
+        fromBytes.LoadFromBytes(files[k]);
+        EXPECT_EQ(fromFile.lines(), fromBytes.lines());
+        EXPECT_EQ(fromFile.encoding(), fromBytes.encoding());
+    }
+    LineList seam;
+    seam.LoadFromBytes(files[0]);
+    EXPECT_EQ(seam.Count(), 2);
+    seam.LoadFromBytes(files[4]);
+    EXPECT_EQ(seam.lines().back(), u"\uFFFD");
+}
+
+}  // namespace

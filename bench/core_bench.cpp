@@ -1,0 +1,63 @@
+// Loading, splitting and saving a large sheet: the path every generator takes.
+#include "text/CodePage.h"
+#include "text/Fields.h"
+#include "text/LineList.h"
+#include "text/QMProcUtils.h"
+#include "text/Utf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::filesystem::path Sheet(int rows) {
+    const auto path = std::filesystem::temp_directory_path() / ("rowsmith-bench-" + std::to_string(rows) + ".csv");
+    if (std::filesystem::exists(path)) return path;
+    std::ofstream f(path, std::ios::binary);
+    f << "UID;Name;Class;Alias;Cost;Speed;Attack;Defense\r\n";
+    for (int i = 0; i < rows; ++i)
+        f << 1000 + i << ";L\xE9gion " << i << ";Infantry;legion_" << i << ";120;3;6;7\r\n";
+    return path;
+}
+
+void LoadSplitSave(benchmark::State& state) {
+    rs::codepage::SetAnsi("windows-1252");
+    const auto in = Sheet(static_cast<int>(state.range(0)));
+    const std::u16string input = rs::FromUtf8(in.string());
+    const std::u16string output = rs::FromUtf8((in.parent_path() / "rowsmith-bench-out.ini").string());
+    for (auto _ : state) {
+        rs::LineList rows, out;
+        rows.LoadFromFile(input);
+        out.Reserve(static_cast<size_t>(rows.Count()));
+        rs::Fields f;
+        for (int i = 1; i < rows.Count(); ++i) {
+            f.Split(rows[i]);
+            std::u16string line;
+            for (int j = 1; j <= f.Count(); ++j) line.append(f[j]).push_back(u'|');
+            out.Add(std::move(line));
+        }
+        out.SaveToFile(output);
+        benchmark::DoNotOptimize(out.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(in)));
+}
+BENCHMARK(LoadSplitSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void LoadOnly(benchmark::State& state) {
+    rs::codepage::SetAnsi("windows-1252");
+    const auto in = Sheet(static_cast<int>(state.range(0)));
+    const std::u16string input = rs::FromUtf8(in.string());
+    for (auto _ : state) {
+        rs::LineList rows;
+        rows.LoadFromFile(input);
+        benchmark::DoNotOptimize(rows.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(in)));
+}
+BENCHMARK(LoadOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
