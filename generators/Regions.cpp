@@ -1,0 +1,157 @@
+// "Regions.CSV", basic format: the region set-up script from a sheet whose columns the page sets.
+#include "RegionsCommon.h"
+
+namespace rs {
+
+using namespace regions;
+
+namespace {
+
+struct CitiesSettings {
+    int edRegion, edTransport, edCivLevel, edFaction1, edControl1, edInsurgent, edFaction2, edControl2, edCityName,
+        edCityLevel, edPortLevel, edVP, edBlockState, edSupply_City, edAmmo_City, edPower_City, edMoney_City,
+        edWSU_City, edConscript_City, edFortName, edFortLevel, edCityStyle;
+
+    explicit CitiesSettings(const Settings& s)
+        : edRegion(s.Number("edRegion")),
+          edTransport(s.Number("edTransport")),
+          edCivLevel(s.Number("edCivLevel")),
+          edFaction1(s.Number("edFaction1")),
+          edControl1(s.Number("edControl1")),
+          edInsurgent(s.Number("edInsurgent")),
+          edFaction2(s.Number("edFaction2")),
+          edControl2(s.Number("edControl2")),
+          edCityName(s.Number("edCityName")),
+          edCityLevel(s.Number("edCityLevel")),
+          edPortLevel(s.Number("edPortLevel")),
+          edVP(s.Number("edVP")),
+          edBlockState(s.Number("edBlockState")),
+          edSupply_City(s.Number("edSupply_City")),
+          edAmmo_City(s.Number("edAmmo_City")),
+          edPower_City(s.Number("edPower_City")),
+          edMoney_City(s.Number("edMoney_City")),
+          edWSU_City(s.Number("edWSU_City")),
+          edConscript_City(s.Number("edConscript_City")),
+          edFortName(s.Number("edFortName")),
+          edFortLevel(s.Number("edFortLevel")),
+          edCityStyle(s.Number("edCityStyle")) {}
+};
+
+Outputs ExtractCities(const LineList& slCSVFile, const CitiesSettings& set) {
+    LineList out;
+    std::u16string cuFaction, cuRegion;
+    std::u16string FileName(kDefaultFileName);
+    Fields f;
+    for (int i = 1; i < slCSVFile.Count(); ++i) {
+        f.Split(slCSVFile[i]);
+        if (IsScriptNameRow(f)) {
+            FileName = f.Get(2);
+            continue;
+        }
+        const std::u16string_view Region = f[set.edRegion];
+        if (Region == kNull) break;
+        const std::u16string_view Transport = f[set.edTransport], CivLevel = f[set.edCivLevel],
+                                  Faction1 = f[set.edFaction1], Control1 = f[set.edControl1],
+                                  Loyalty1 = f[set.edInsurgent], Faction2 = f[set.edFaction2],
+                                  Control2 = f[set.edControl2], CityName = f[set.edCityName],
+                                  CityLevel = f[set.edCityLevel], PortLevel = f[set.edPortLevel], VP = f[set.edVP],
+                                  BlockStat = f[set.edBlockState], Supply = f[set.edSupply_City],
+                                  Ammo = f[set.edAmmo_City], Power = f[set.edPower_City], Money = f[set.edMoney_City],
+                                  WSU = f[set.edWSU_City], Conscript = f[set.edConscript_City],
+                                  FortName = f[set.edFortName], FortLevel = f[set.edFortLevel],
+                                  CityStyle = f[set.edCityStyle];
+
+        if (Faction1 != kNull && Faction1 != cuFaction) {
+            cuFaction = Faction1;
+            SelectFaction(out, Faction1);
+        }
+        if (Region != cuRegion) {
+            cuRegion = Region;
+            out.Add({});
+            SelectRegion(out, Region);
+        }
+        AddLine(out, u"BlockState = ", BlockStat);
+        if (Faction1 == kNull) continue;
+
+        AddLine(out, u"SetControl = ", Control1);
+        AddLine(out, u"SetLoyalty = ", Loyalty1);
+        if (Number(CityLevel) != 0) {
+            if (CityLevel == u"-1")
+                AddStruc(out, u"Village", CityName, u"1");
+            else
+                AddStruc(out, u"City", CityName, CityLevel);
+        }
+        if (Number(FortLevel) != 0) AddStruc(out, u"Fort", FortName, FortLevel);
+        if (PortLevel != u"0") AddStruc(out, u"Port", u"_genName", PortLevel);
+        if (Faction2 != cuFaction && Faction2 != kNull) {
+            cuFaction = Faction2;
+            SelectFaction(out, Faction2);
+            SelectRegion(out, Region);
+            AddLine(out, u"SetControl = ", Control2);
+            AddLine(out, u"SetLoyalty = ", ITS(100LL - Number(Loyalty1)));
+        }
+        if (Number(VP) > 0) AddLine(out, u"VP = ", VP);
+        if (Number(CityStyle) >= 0) AddLine(out, u"CityStyle = ", CityStyle);
+        if (Number(Supply) > 0 || Number(Ammo) > 0 || Number(Power) > 0 || Number(Money) > 0 || Number(WSU) > 0 ||
+            Number(Conscript) > 0)
+            AddLine(out, {u"ChangeAssetsProd = ", Supply, u"|", Ammo, u"|", Power, u"|", Money, u"|", WSU, u"|",
+                          Conscript});
+        AddLine(out, u"CivLevel = ", CivLevel);
+        AddLine(out, u"Transport = ", Transport);
+    }
+    return Finish(std::move(FileName), std::move(out));
+}
+
+Outputs RunCities(const LineList& rows, const Settings& settings, RunContext&) {
+    return ExtractCities(rows, CitiesSettings(settings));
+}
+
+GeneratorSpec MakeSpec() {
+    GeneratorSpec g;
+    g.name = "regions";
+    g.button = "btCities";
+    g.caption = u"Extract Script";
+    g.handler = "btCitiesClick";
+    struct Column {
+        const char* name;
+        const char16_t* label;
+        const char16_t* value;
+        const char16_t* hint;
+    };
+    static const Column columns[] = {
+        {"edUID", u"UID", u"1", u"Column of the region's UID (not read by the script)"},
+        {"edRegion", u"Region", u"2", u"Column of the region alias; NULL ends the sheet"},
+        {"edTransport", u"Trspt Level", u"3", u"Column of the transport level"},
+        {"edCivLevel", u"Civ Level", u"4", u"Column of the civilisation level"},
+        {"edFaction1", u"Faction1", u"7", u"Column of the faction that holds the region; NULL for none"},
+        {"edControl1", u"Control1", u"8", u"Column of the control of Faction1"},
+        {"edInsurgent", u"Insurgent", u"9",
+         u"Column of the loyalty to Faction1; Faction2 receives 100 minus this number"},
+        {"edFaction2", u"Faction2", u"10", u"Column of the second faction; NULL for none"},
+        {"edControl2", u"Control2", u"11", u"Column of the control of Faction2"},
+        {"edCityName", u"City Name", u"12", u"Column of the name of the city or village"},
+        {"edCityLevel", u"City Level", u"13", u"Column of the city level; 0 for no city, -1 for a village"},
+        {"edPortLevel", u"Port Level", u"14", u"Column of the port level; 0 for no port"},
+        {"edVP", u"VP", u"15", u"Column of the victory points"},
+        {"edBlockState", u"BlockState", u"16", u"Column of the block state of the region"},
+        {"edSupply_City", u"Supply", u"17", u"Column of the supply production"},
+        {"edAmmo_City", u"Ammo", u"18", u"Column of the ammo production"},
+        {"edPower_City", u"Power", u"19", u"Column of the power production"},
+        {"edMoney_City", u"Money", u"20", u"Column of the money production"},
+        {"edWSU_City", u"WSU", u"21", u"Column of the WSU production"},
+        {"edConscript_City", u"Conscript", u"22", u"Column of the conscript production"},
+        {"edFortName", u"Fort Name", u"23", u"Column of the name of the fort"},
+        {"edFortLevel", u"Fort Level", u"24", u"Column of the fort level; 0 for no fort"},
+        {"edCityStyle", u"City Style", u"25", u"Column of the city style; a negative number for none"},
+    };
+    for (const auto& c : columns) g.settings.push_back({c.name, c.label, c.value, SettingKind::Column, c.hint});
+    g.texts.push_back({PageText::Kind::Label, "lbBasicFormat", u"Basic Format"});
+    g.texts.push_back({PageText::Kind::Label, "lbOnlyBasicFormat", u"<----- Only for Basic format"});
+    g.run = RunCities;
+    return g;
+}
+
+const Registrar reg{MakeSpec};
+
+}  // namespace
+}  // namespace rs
