@@ -1,0 +1,46 @@
+// "ColonialAreas.ini": each colonial area with the region that is its capital.
+#include "Generator.h"
+
+namespace rs {
+
+namespace {
+
+// Columns are fixed: UID, region, area, capital flag.
+Outputs MakeColonialAreas(const LineList& slCSVFile) {
+    LineList list;
+    Fields row;
+    for (int i = 1; i < slCSVFile.Count(); ++i) {
+        row.Split(slCSVFile[i]);
+        const std::u16string_view cuRgnName = row[2], cuAreaName = row[3];
+        const bool cuIsCapital = row[4] == u"1";
+        if (!cuIsCapital) continue;
+        if (cuRgnName == u"NULL") break;
+        if (cuAreaName != u"NULL" && cuAreaName != u"-1")
+            list.Add(u"$" + std::u16string(cuAreaName) + u"|$" + std::u16string(cuRgnName));
+    }
+    Outputs out;
+    out.push_back({u"ColonialAreas.ini", std::move(list)});
+    return out;
+}
+
+Outputs RunColonialAreas(const LineList& rows, const Settings&, RunContext&) { return MakeColonialAreas(rows); }
+
+GeneratorSpec MakeSpec() {
+    GeneratorSpec g;
+    g.name = "colonial-areas";
+    g.button = "btColAreas";
+    g.caption = u"ColonialAreas.ini";
+    g.handler = "btColAreasClick";
+    g.helpButton = "btHelpColonialAreas";
+    g.helpText =
+        u"The button is used to create ColonialAreas.ini ($ColName|$Capital_Name). Use The Areas tab to generate the "
+        u"areas + ext infos\n\rthemselves for the areas. Data column order: UID / RegionName / AreaName / IsCapital (1 "
+        u"or 0).";
+    g.run = RunColonialAreas;
+    return g;
+}
+
+const Registrar reg{MakeSpec};
+
+}  // namespace
+}  // namespace rs

@@ -1,0 +1,139 @@
+// "Make File" of "AreaExInf": extended area infos and trade areas.
+#include "SheetTest.h"
+
+using namespace rs;
+using namespace rs::test;
+
+namespace {
+
+const std::string kHeader =
+    "UID;Area;Color;AreaType;OutLine;MdOutLine;TradeZonePos;SmOutLine;SquarePos;MaritimeZone\r\n";
+
+struct Images {
+    std::string outline, medium, small;
+};
+
+std::vector<std::string> Block(const std::string& area, const std::string& color, bool naval, const Images& img) {
+    std::vector<std::string> b = {"{Area}", "UID = $" + area, "Color = " + color};
+    if (naval) b.push_back("Kind = $Nav");
+    for (const std::string& l : {"FullName = " + area, "iName = " + area, "OutlineImg = " + img.outline,
+                                 "MedOutlineImg = " + img.medium, "SmlOutlineImg = " + img.small, std::string("Coo = 0|0|0"),
+                                 std::string("Coo3 = 0|0|0"), std::string("CachePriority = 1"), std::string("{/Area}")})
+        b.push_back(l);
+    return b;
+}
+
+Images Defaults(const std::string& area) { return {area + ".png", "Med_" + area + ".png", "Sml_" + area + ".png"}; }
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+using AreaInfosTest = SheetTest;
+
+TEST_F(AreaInfosTest, Rows) {
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::vector<std::string> infos;
+        std::vector<std::string> trade;  // empty: no TradeAreas.ini
+    };
+    const std::vector<Case> cases = {
+        {"default images",
+         "1;Gascogne;128|64|0;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n",
+         Block("Gascogne", "128|64|0", false, Defaults("Gascogne")),
+         {}},
+        {"given images with their positions, a naval area in a trade zone",
+         "2;Biscaye;0|0|255;2;Biscaye_o.png;Biscaye_m.png;10|20;Biscaye_s.png;30|40;Atlantique\r\n",
+         Block("Biscaye", "0|0|255", true, {"Biscaye_o.png", "Biscaye_m.png|10|20", "Biscaye_s.png|30|40"}),
+         {"$Biscaye|Atlantique"}},
+        {"each image column on its own",
+         "3;Léon;1|1|1;1;NULL;Léon_m.png;5|6;NULL;7|8;NULL\r\n4;Tréguier;1|1|1;1;T.png;NULL;5|6;T_s.png;7|8;NULL\r\n",
+         Join({Block("Léon", "1|1|1", false, {"Léon.png", "Léon_m.png|5|6", "Sml_Léon.png"}),
+               Block("Tréguier", "1|1|1", false, {"T.png", "Med_Tréguier.png", "T_s.png|7|8"})}),
+         {}},
+        {"only the text 2 is naval",
+         "1;A;c;02;NULL;NULL;NULL;NULL;NULL;NULL\r\n2;B;c; 2;NULL;NULL;NULL;NULL;NULL;NULL\r\n"
+         "3;C;c;3;NULL;NULL;NULL;NULL;NULL;NULL\r\n",
+         Join({Block("A", "c", false, Defaults("A")), Block("B", "c", false, Defaults("B")),
+               Block("C", "c", false, Defaults("C"))}),
+         {}},
+        {"trade lines in row order, NULL is compared with case",
+         "1;A;c;2;NULL;NULL;NULL;NULL;NULL;Nord\r\n2;B;c;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n"
+         "3;C;c;2;NULL;NULL;NULL;NULL;NULL;null\r\n",
+         Join({Block("A", "c", true, Defaults("A")), Block("B", "c", false, Defaults("B")),
+               Block("C", "c", true, Defaults("C"))}),
+         {"$A|Nord", "$C|null"}},
+        {"NULL as the area does not end the walk",
+         "1;NULL;c;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n2;B;c;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n",
+         Join({Block("NULL", "c", false, Defaults("NULL")), Block("B", "c", false, Defaults("B"))}),
+         {}},
+        {"an empty cell is no field",
+         "1;A;;c;2;NULL;NULL;NULL;NULL;NULL;NULL\r\n",
+         Block("A", "c", true, Defaults("A")),
+         {}},
+        {"a short row reads empty cells",
+         "1;D;c;1\r\n",
+         Block("D", "c", false, {"", "|", "|"}),
+         {"$D|"}},
+        {"an empty line and a line of separators write blocks too",
+         "\r\n;;;;\r\n",
+         Join({Block("", "", false, {"", "|", "|"}), Block("", "", false, {"", "|", "|"})}),
+         {"$|", "$|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir fresh;
+        const RunResult r = RunGenerator("area-infos", in.Write("sheet.csv", Ansi(kHeader + c.rows)), fresh.u16());
+        ExpectClean(r);
+        EXPECT_EQ(fresh.Read("AreasExtInfos.ini"), File(c.infos));
+        if (c.trade.empty()) {
+            EXPECT_EQ(fresh.List(), std::vector<std::string>{"AreasExtInfos.ini"});
+        } else {
+            EXPECT_EQ(fresh.List(), (std::vector<std::string>{"AreasExtInfos.ini", "TradeAreas.ini"}));
+            EXPECT_EQ(fresh.Read("TradeAreas.ini"), File(c.trade));
+        }
+    }
+}
+
+TEST_F(AreaInfosTest, HeaderAloneWritesAnEmptyFile) {
+    ExpectClean(RunSheet("area-infos", kHeader));
+    EXPECT_EQ(out.List(), std::vector<std::string>{"AreasExtInfos.ini"});
+    EXPECT_EQ(out.Read("AreasExtInfos.ini"), "");
+}
+
+TEST_F(AreaInfosTest, EarlierTradeAreasStayWithoutTradeZones) {
+    const std::string earlier = "$Old|Zone\r\n";
+    out.Write("TradeAreas.ini", earlier);
+    const RunResult r = RunSheet("area-infos", kHeader + "1;A;c;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n");
+    ExpectClean(r);
+    EXPECT_EQ(r.report.saved, std::vector<std::string>{ToUtf8(out.File("AreasExtInfos.ini"))});
+    EXPECT_EQ(out.Read("TradeAreas.ini"), earlier);
+
+    const RunResult again = RunSheet("area-infos", kHeader + "1;A;c;2;NULL;NULL;NULL;NULL;NULL;Sud\r\n");
+    ExpectClean(again);
+    EXPECT_EQ(again.report.saved,
+              (std::vector<std::string>{ToUtf8(out.File("AreasExtInfos.ini")), ToUtf8(out.File("TradeAreas.ini"))}));
+    EXPECT_EQ(out.Read("TradeAreas.ini"), File({"$A|Sud"}));
+}
+
+TEST(AreaInfosEntry, Registry) {
+    const GeneratorSpec* g = FindGenerator("area-infos");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(PageOf("area-infos"), "TabSheet1 AreaExInf");
+    EXPECT_EQ(g->button, "Button3");
+    EXPECT_EQ(g->caption, u"Make File");
+    EXPECT_EQ(g->handler, "Button3Click");
+    EXPECT_TRUE(g->ownInputList);
+    EXPECT_TRUE(g->settings.empty());
+    ASSERT_EQ(g->texts.size(), 1u);
+    EXPECT_EQ(g->texts[0].kind, PageText::Kind::Note);
+    EXPECT_EQ(g->texts[0].control, "Memo1");
+    EXPECT_EQ(g->texts[0].text,
+              u"Column # of each entry:\nUID : 1\nArea  : 2\nColor : 3\nAreaType : 4\nOutLine : 5\nMdOutLine : 6\n"
+              u"TradeZonePos : 7\nSmOutLine : 8\nSquarePos : 9\nMaritimeZone : 10");
+}
+
+}  // namespace

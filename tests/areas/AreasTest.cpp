@@ -1,0 +1,240 @@
+// "Make Areas": area blocks and alias lists, run through the registry and the frame.
+#include "SheetTest.h"
+
+using namespace rs;
+using namespace rs::test;
+
+namespace {
+
+const std::string kHeader = "UID;Region;Owner;Climate;Area;Theater\r\n";
+
+std::vector<std::string> Block(const std::string& uid, const std::string& name, const std::string& hierarchy,
+                               const std::string& list) {
+    return {"// Area #" + uid, "{Area}", "UID = $" + name, "Name = " + name, "Hierarchy = " + hierarchy,
+            "ListParams = " + list, "{/Area}", ""};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+using AreasTest = SheetTest;
+
+TEST_F(AreasTest, WorkedExample) {
+    const RunResult r =
+        RunSheet("areas", "UID;Region;Owner;Climate;Area\r\n1;r1;x;y;A\r\n2;r2;x;y;A\r\n3;r3;x;y;B\r\n");
+    ExpectClean(r);
+    EXPECT_EQ(r.report.saved, (std::vector<std::string>{ToUtf8(out.File("Areas.ini")), ToUtf8(out.File("Areas_Aliases.ini"))}));
+    EXPECT_EQ(out.Read("Areas.ini"),
+              "// Area #0\r\n{Area}\r\nUID = $A\r\nName = A\r\nHierarchy = -1\r\nListParams = $r1|$r2|\r\n{/Area}\r\n\r\n"
+              "// Area #1\r\n{Area}\r\nUID = $B\r\nName = B\r\nHierarchy = -1\r\nListParams = $r3|\r\n{/Area}\r\n\r\n");
+    EXPECT_EQ(out.Read("Areas_Aliases.ini"), "$A = 0\r\n$B = 1\r\n");
+}
+
+TEST_F(AreasTest, AreaTypes) {
+    struct Case {
+        std::u16string index;
+        std::string hierarchy, list, aliasFile;
+        std::vector<std::string> head;  // lines before the first block
+    };
+    const std::vector<Case> cases = {
+        {u"0", "-1", "$IleDeFrance|$Rhone|", "Areas_Aliases.ini", {}},
+        {u"1", "0", "$IleDeFrance|$Rhone|", "Areas_Aliases.ini", {}},
+        {u"2", "1", "§$IleDeFrance|§$Rhone|", "MetaAreas_Aliases.ini",
+         {"// Area of Areas: Grand Regions & Theaters of Operations", ""}},
+    };
+    // Theaters are made from the area and theater columns of the province sheet.
+    const SettingList columns = {{"edAreaElt", u"5"}, {"edAreaName", u"6"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.index));
+        SettingList settings = columns;
+        settings.push_back({"rgAreaType", c.index});
+        {
+            TempDir fresh;
+            const RunResult r = RunGenerator("areas", in.Write("sheet.csv", Ansi(kHeader)), fresh.u16(), settings);
+            ExpectClean(r);
+            EXPECT_EQ(fresh.List(), (std::vector<std::string>{"Areas.ini", c.aliasFile}));
+            EXPECT_EQ(fresh.Read("Areas.ini"), File(c.head));
+            EXPECT_EQ(fresh.Read(c.aliasFile), "");
+        }
+        TempDir fresh;
+        const RunResult r = RunGenerator("areas",
+                                         in.Write("sheet.csv", Ansi(kHeader + "1;Paris;FRA;temperate;IleDeFrance;West\r\n"
+                                                                              "2;Lyon;FRA;temperate;Rhone;West\r\n"
+                                                                              "3;Paris2;FRA;temperate;IleDeFrance;West\r\n")),
+                                         fresh.u16(), settings);
+        ExpectClean(r);
+        EXPECT_EQ(fresh.List(), (std::vector<std::string>{"Areas.ini", c.aliasFile}));
+        EXPECT_EQ(fresh.Read("Areas.ini"), File(Join({c.head, Block("0", "West", c.hierarchy, c.list)})));
+        EXPECT_EQ(fresh.Read(c.aliasFile), File({"$West = 0"}));
+    }
+}
+
+TEST_F(AreasTest, AliasOffset) {
+    struct Case {
+        std::u16string offset;
+        std::string first, second;
+    };
+    const std::vector<Case> cases = {
+        {u"12", "12", "13"},
+        {u" 7 ", "7", "8"},
+        {u"-3", "-3", "-2"},
+        {u"abc", "0", "1"},
+        {u"", "0", "1"},
+        {u"2147483647", "2147483647", "2147483648"},  // no wrap-around past the 32-bit range
+        {u"2147483648", "0", "1"},                    // beyond it the text is no number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.offset));
+        const RunResult r = RunSheet("areas", kHeader + "1;r1;x;y;A\r\n2;r2;x;y;B\r\n", {{"edAliasOffSet", c.offset}});
+        ExpectClean(r);
+        EXPECT_EQ(out.Read("Areas.ini"), File(Join({Block(c.first, "A", "-1", "$r1|"), Block(c.second, "B", "-1", "$r2|")})));
+        EXPECT_EQ(out.Read("Areas_Aliases.ini"), File({"$A = " + c.first, "$B = " + c.second}));
+    }
+}
+
+TEST_F(AreasTest, RowsOfTheWalk) {
+    struct Case {
+        const char* what;
+        std::string rows;
+        SettingList settings;
+        std::vector<std::string> areas, aliases;
+    };
+    const std::vector<Case> cases = {
+        {"header alone", "", {}, {}, {}},
+        {"NULL in field 2 of the first row", "1;NULL;x;y;A\r\n2;r2;x;y;A\r\n", {}, {}, {}},
+        {"NULL in field 2 ends the walk",
+         "1;r1;x;y;A\r\n2;NULL;x;y;B\r\n3;r3;x;y;A\r\n",
+         {},
+         Block("0", "A", "-1", "$r1|"),
+         {"$A = 0"}},
+        {"field 2 ends the walk whatever the columns",
+         "1;r1;x;y;e1;T\r\n2;NULL;x;y;e2;T\r\n",
+         {{"edAreaElt", u"5"}, {"edAreaName", u"6"}},
+         Block("0", "T", "-1", "$e1|"),
+         {"$T = 0"}},
+        {"areas NULL and -1 are skipped, other letter cases are areas",
+         "1;r1;x;y;NULL\r\n2;r2;x;y;-1\r\n3;r3;x;y;A\r\n4;r4;x;y;null\r\n",
+         {},
+         Join({Block("0", "A", "-1", "$r3|"), Block("1", "null", "-1", "$r4|")}),
+         {"$A = 0", "$null = 1"}},
+        {"elements are equal without regard to case, the first form stays",
+         "1;r1;x;y;A\r\n2;R1;x;y;A\r\n3;Élan;x;y;A\r\n4;éLAN;x;y;A\r\n5;œuvre;x;y;A\r\n6;ŒUVRE;x;y;A\r\n7;r1;x;y;A\r\n",
+         {},
+         Block("0", "A", "-1", "$r1|$Élan|$œuvre|"),
+         {"$A = 0"}},
+        {"areas are equal only with case",
+         "1;r1;x;y;A\r\n2;r2;x;y;a\r\n3;r3;x;y;É\r\n4;r4;x;y;é\r\n",
+         {},
+         Join({Block("0", "A", "-1", "$r1|"), Block("1", "a", "-1", "$r2|"), Block("2", "É", "-1", "$r3|"),
+               Block("3", "é", "-1", "$r4|")}),
+         {"$A = 0", "$a = 1", "$É = 2", "$é = 3"}},
+        {"an element may be listed in several areas",
+         "1;r1;x;y;A\r\n2;R1;x;y;B\r\n",
+         {},
+         Join({Block("0", "A", "-1", "$r1|"), Block("1", "B", "-1", "$R1|")}),
+         {"$A = 0", "$B = 1"}},
+        {"rows of an area need not be adjacent",
+         "1;r1;x;y;A\r\n2;r2;x;y;B\r\n3;r3;x;y;A\r\n4;r2;x;y;B\r\n5;r4;x;y;B\r\n",
+         {},
+         Join({Block("0", "A", "-1", "$r1|$r3|"), Block("1", "B", "-1", "$r2|$r4|")}),
+         {"$A = 0", "$B = 1"}},
+        {"cells are used as they are",
+         "1;$r1;x;y;$A\r\n2; r2 ;x;y;$A\r\n",
+         {},
+         Block("0", "$A", "-1", "$$r1|$ r2 |"),
+         {"$$A = 0"}},
+        {"an empty cell is no field", "1;r1;;y;A;T\r\n", {}, Block("0", "T", "-1", "$r1|"), {"$T = 0"}},
+        {"a missing column reads as empty", "1;r1\r\n", {}, Block("0", "", "-1", "$r1|"), {"$ = 0"}},
+        {"column 0 reads as empty", "1;r1;x;y;A\r\n", {{"edAreaElt", u"0"}}, Block("0", "A", "-1", "$|"), {"$A = 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = RunSheet("areas", kHeader + c.rows, c.settings);
+        ExpectClean(r);
+        EXPECT_EQ(out.List(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
+        EXPECT_EQ(out.Read("Areas.ini"), File(c.areas));
+        EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(c.aliases));
+    }
+}
+
+TEST_F(AreasTest, ReplacesEarlierFiles) {
+    out.Write("Areas.ini", "old\r\n");
+    out.Write("Areas_Aliases.ini", "old\r\n");
+    ExpectClean(RunSheet("areas", kHeader + "1;r1;x;y;A\r\n"));
+    EXPECT_EQ(out.Read("Areas.ini"), File(Block("0", "A", "-1", "$r1|")));
+    EXPECT_EQ(out.Read("Areas_Aliases.ini"), File({"$A = 0"}));
+}
+
+// What the three generators of area files share: the input check, the list they load into.
+TEST_F(AreasTest, MissingInputWritesNothing) {
+    for (const char* g : {"areas", "area-infos", "colonial-areas"}) {
+        SCOPED_TRACE(g);
+        LineList slCSVFile;
+        slCSVFile.Add(u"earlier");
+        const std::u16string missing = in.File("none.csv");
+        const RunResult r = RunGenerator(g, missing, out.u16(), {}, &slCSVFile);
+        EXPECT_EQ(r.status, RunStatus::Failed);
+        EXPECT_EQ(r.report.messages, std::vector<std::string>{"The file " + ToUtf8(missing) + " was not found"});
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_EQ(out.List(), std::vector<std::string>{});
+        EXPECT_EQ(slCSVFile.lines(), std::vector<std::u16string>{u"earlier"});
+    }
+}
+
+TEST_F(AreasTest, InputList) {
+    struct Case {
+        const char* generator;
+        bool loadsIntoSlCSVFile;
+    };
+    for (const Case& c : {Case{"areas", true}, Case{"area-infos", false}, Case{"colonial-areas", true}}) {
+        SCOPED_TRACE(c.generator);
+        LineList slCSVFile;
+        slCSVFile.Add(u"earlier");
+        ExpectClean(RunSheet(c.generator, "UID;Name\r\n1;Été;x;y;A\r\n", {}, &slCSVFile));
+        const std::vector<std::u16string> expected =
+            c.loadsIntoSlCSVFile ? std::vector<std::u16string>{u"UID;Name", u"1;Été;x;y;A"} : std::vector<std::u16string>{u"earlier"};
+        EXPECT_EQ(slCSVFile.lines(), expected);
+    }
+}
+
+TEST(AreasEntry, Registry) {
+    const GeneratorSpec* g = FindGenerator("areas");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(PageOf("areas"), "tsAreas Areas");
+    EXPECT_EQ(g->button, "btMakeAreas");
+    EXPECT_EQ(g->caption, u"Make Areas");
+    EXPECT_EQ(g->handler, "btMakeAreasClick");
+    EXPECT_FALSE(g->ownInputList);
+    struct Want {
+        std::string name;
+        std::u16string label, value;
+        SettingKind kind;
+    };
+    const std::vector<Want> want = {
+        {"rgAreaType", u"Area type", u"0", SettingKind::Radio},
+        {"edAreaElt", u"Element Column", u"2", SettingKind::Column},
+        {"edAreaName", u"Area Name", u"5", SettingKind::Column},
+        {"edAliasOffSet", u"Alias Offset", u"0", SettingKind::Number},
+    };
+    ASSERT_EQ(g->settings.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i].name);
+        EXPECT_EQ(g->settings[i].name, want[i].name);
+        EXPECT_EQ(g->settings[i].label, want[i].label);
+        EXPECT_EQ(g->settings[i].value, want[i].value);
+        EXPECT_EQ(g->settings[i].kind, want[i].kind);
+    }
+    EXPECT_EQ(g->settings[0].items, (std::vector<std::u16string>{u"Outside Hierarchy (-1)", u"Areas of region (0)",
+                                                                  u"Grand Areas (theaters) (1)"}));
+    ASSERT_EQ(g->texts.size(), 2u);
+    EXPECT_EQ(g->texts[0].kind, PageText::Kind::Label);
+    EXPECT_EQ(g->texts[0].text, u"For meta-areas (ie theaters, use columns 5 and 6)");
+    EXPECT_EQ(g->texts[1].kind, PageText::Kind::Label);
+    EXPECT_EQ(g->texts[1].text, u"For Areas of Areas, you need to continue with the last 'area of provinces' UID+1");
+    EXPECT_EQ(g->helpButton, "");
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// A sheet written into one folder, a generator run through the registry, its files read from another.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace rs::test {
+
+using SettingList = std::vector<std::pair<std::string, std::u16string>>;
+
+class SheetTest : public ::testing::Test {
+protected:
+    // sheet: UTF-8 text of the test source, saved as a windows-1252 file.
+    RunResult RunSheet(const std::string& generator, const std::string& sheet, const SettingList& settings = {},
+                       LineList* slCSVFile = nullptr) {
+        return RunGenerator(generator, in.Write("sheet.csv", Ansi(sheet)), out.u16(), settings, slCSVFile);
+    }
+    // A run that succeeded silently and wrote exactly these files.
+    static void ExpectClean(const RunResult& r) {
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        EXPECT_EQ(r.report.messages, std::vector<std::string>{});
+        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+    }
+    TempDir in, out;
+};
+
+// Lines (UTF-8 in the test source) as the CR LF windows-1252 bytes of an output file.
+inline std::string File(const std::vector<std::string>& lines) { return Ansi(Crlf(lines)); }
+
+// "control caption" of the page that shows a generator's button.
+inline std::string PageOf(const std::string& generator) {
+    for (const auto& p : Pages())
+        for (const auto& g : p.generators)
+            if (g == generator) return p.control + " " + ToUtf8(p.caption);
+    return {};
+}
+
+}  // namespace rs::test
