@@ -1,0 +1,67 @@
+// The scenario script on a million in-memory rows of a typical sheet. Bytes are those of
+// the CSV file in a single-byte code page (each line plus CR LF).
+#include "generators/Generator.h"
+#include "text/Utf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Quiet : rs::Reporter {
+    void Message(const std::u16string&) override {}
+    void Error(const std::u16string&) override {}
+};
+
+// A mix of the row kinds of a real sheet: header commands, selections, groups with units,
+// structures, events, pass-through rows and comments.
+const std::vector<std::string> kPattern = {
+    "NULL;Verdun 1916;SCENDISPNAME;NULL;NULL;NULL;NULL;NULL;NULL;NULL",
+    "NULL;NULL;SCENSTART;1916/02/21;NULL;NULL;NULL;NULL;NULL;NULL",
+    "FRA;NULL;CREATEFACTION;FRA;NULL;NULL;NULL;NULL;NULL;NULL",
+    "FRA;2e Armee;GROUP;LAND;NULL;NULL;NULL;RGN_Verdun;2;1",
+    "FRA;NULL;uni_Inf_Fr;4;2;Poilus;NULL;RGN_Verdun;NULL;NULL",
+    "FRA;Petain;MAKEGHQ|ldr_Petain;1;3;NULL;NULL;RGN_Verdun;NULL;NULL",
+    "FRA;Fort Douaumont;FORT;4;NULL;NULL;NULL;RGN_Douaumont;NULL;NULL",
+    "FRA;NULL;STRUCTURE_Trench;2;NULL;NULL;NULL;RGN_Douaumont;NULL;NULL",
+    "// German side",
+    "GER;5. Armee;GROUP;LAND;OFF;NULL;NULL;RGN_Spincourt;NULL;NULL",
+    "GER;NULL;STARTUNIT|CrownPrince|ldr_Wilhelm;1;3;NULL;NULL;RGN_Spincourt;NULL;NULL",
+    "GER;Operation Gericht;STARTEVENT;1;FULL;NULL;NULL;RGN_Douaumont;NULL;NULL",
+    "NULL;NULL;CONDITIONS;NULL;NULL;NULL;NULL;NULL;NULL;NULL",
+    "NULL;NULL;EVALRGNOWNED;RGN_Douaumont|GER;NULL;NULL;NULL;NULL;NULL;NULL",
+    "NULL;NULL;ACTIONS;NULL;NULL;NULL;NULL;NULL;NULL;NULL",
+    "NULL;Douaumont falls;POPUPTEXT;EvtDouaumont;NULL;NULL;NULL;NULL;NULL;NULL",
+    "NULL;NULL;ENDEVENT;NULL;NULL;NULL;NULL;NULL;NULL;NULL",
+    "NULL;NULL;MapTweak;12|14;NULL;NULL;NULL;NULL;NULL;NULL",
+};
+
+void BM_ScenarioScript(benchmark::State& state) {
+    const auto rowCount = static_cast<size_t>(state.range(0));
+    rs::LineList rows;
+    rows.Reserve(rowCount + 2);
+    rows.Add(u"NationTag;Name;Alias;Param0;Arrival;Removal;Fixed;RegionUID;Entrenched;InFort");
+    rows.Add(u"Tag;Text;Keyword;Value;Arrival;Removal;Fixed;Region;Entrenched;InFort");
+    int64_t bytes = 0;
+    for (size_t i = 0; i < rowCount; ++i) rows.Add(rs::FromUtf8(kPattern[i % kPattern.size()]));
+    for (const auto& l : rows.lines()) bytes += static_cast<int64_t>(l.size()) + 2;
+
+    const rs::GeneratorSpec* g = rs::FindGenerator("scenario");
+    if (!g) {
+        state.SkipWithError("scenario is not registered");
+        return;
+    }
+    const rs::Settings settings(g->settings);
+    Quiet quiet;
+    rs::RunContext ctx(u"/nowhere", quiet);
+    for (auto _ : state) {
+        rs::Outputs out = g->run(rows, settings, ctx);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ScenarioScript)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,124 @@
+// "Setup, Events": the event frame and the commands that write more than one line.
+#include "ScenarioScript.h"
+
+#include "text/QMProcUtils.h"
+
+namespace rs::scenario {
+
+namespace {
+
+bool UpperIs(std::u16string_view v, std::u16string_view word) {
+    if (v.size() != word.size()) return false;
+    for (size_t i = 0; i < v.size(); ++i) {
+        char16_t ch = v[i];
+        if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
+        if (ch != word[i]) return false;
+    }
+    return true;
+}
+
+// The Arrival column as a display mode: the event frame also takes the digits themselves.
+void MapThreeWord(std::u16string& p) {
+    if (UpperIs(p, u"FULL") || p == u"2")
+        p = u"2";
+    else if (UpperIs(p, u"LINE") || p == u"1")
+        p = u"1";
+    else
+        p = u"0";
+}
+
+// The victory and defeat lines know only the words: a digit in the cell gives "0".
+void MapTwoWord(std::u16string& p) {
+    if (UpperIs(p, u"FULL"))
+        p = u"2";
+    else if (UpperIs(p, u"LINE"))
+        p = u"1";
+    else
+        p = u"0";
+}
+
+void CommandThenGenMsg(Row& r, Walk& w, std::u16string_view command) {
+    SelectRowFaction(r, w);
+    if (!IsNull(r.Param0))
+        Add(w, {command, u" = ", r.Param0});
+    else
+        Add(w, {command});
+    w.Script.Add(u"  GenMsg");
+}
+
+void Params(Row& r, Walk& w, std::u16string_view head) {
+    MapTwoWord(r.Param1);
+    AddList(w, head, {r.Name, r.Param1, r.Param2, r.Param3, r.Param5});
+}
+
+}  // namespace
+
+void StartEvent(Row& r, Walk& w) {
+    AddEmpty(w);
+    SelectRowFaction(r, w);
+    SelectRowRegion(r, w);
+    MapThreeWord(r.Param1);
+    AddList(w, u"StartEvent = ", {r.Name, r.Param0, r.Param1, r.Param2, r.Param3, r.Param4, r.Param5});
+}
+
+void SelectRegInArea(Row& r, Walk& w) {
+    Add(w, {u"  SelectRegInArea = ", r.Param0});
+    w.Script.Add(u"  GenMsg");
+}
+
+void PickFromRegList(Row& r, Walk& w) { CommandThenGenMsg(r, w, u"  PickFromRegList"); }
+
+void PickUnit(Row& r, Walk& w) {
+    Add(w, {u"  PickUnit = ", r.Param0});
+    w.Script.Add(u"  GenMsg");
+}
+
+void SelMostNumGroup(Row& r, Walk& w) { CommandThenGenMsg(r, w, u"  SelMostNumGroup"); }
+
+void RemoveUnit(Row& r, Walk& w) {
+    AddEmpty(w);
+    Add(w, {u"  SelUnqUnit = ", r.Param0});
+    w.Script.Add(u"  RemoveCuUnit");
+    w.Script.Add(u"GenMsg");
+}
+
+void SelUnqUnit(Row& r, Walk& w) {
+    AddEmpty(w);
+    SelectRowFaction(r, w);
+    Add(w, {u"  SelUnqUnit = ", r.Param0});
+}
+
+void AddToRegList(Row& r, Walk& w) {
+    SelectRowFaction(r, w);
+    Add(w, {u"  AddToRegList = ", r.Param0});
+}
+
+void ChangeLoyalty(Row& r, Walk& w) {
+    AddEmpty(w);
+    SelectRowRegion(r, w);
+    Add(w, {u"ChangeLoyalty = ", r.Param0});
+}
+
+// Blocks the region selected last, whatever the row names.
+void BlockState(Row& r, Walk& w) {
+    Add(w, {u"  SelectRegion = ", w.cuRegion});
+    Add(w, {u"  BlockState = ", r.Param0});
+}
+
+void AutoRaise(Row& r, Walk& w) { AddList(w, u"  AutoRaise = $", {r.Name, r.Param0, r.Param1}); }
+
+void PopUpText(Row& r, Walk& w) {
+    r.Param1 = u"2";
+    AddList(w, u"  PopUpText = ", {r.Name, r.Param0, r.Param1, r.Param2, r.Param3, r.Param5});
+}
+
+void PopUpAdvText(Row& r, Walk& w) {
+    AddList(w, u"  PopUpAdvText = ", {r.Name, r.Param0, r.Param1, r.Param2, r.Param3, r.Param5});
+}
+
+void WinParams(Row& r, Walk& w) { Params(r, w, u"  WinParams = "); }
+void LooseParams(Row& r, Walk& w) { Params(r, w, u"  LooseParams = "); }
+void LooseParamsVP(Row& r, Walk& w) { Params(r, w, u"  LooseParamsVP = "); }
+void WinParamsVP(Row& r, Walk& w) { Params(r, w, u"  WinParamsVP = "); }
+
+}  // namespace rs::scenario
