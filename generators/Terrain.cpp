@@ -83,8 +83,9 @@ Output MakeTerrainFile(const LineList& slCSVFile, const TerrainSettings& set) {
             for (const Fields& f : keyRows) {
                 const std::u16string_view value = Field(f, w + 1);
                 if (value == u"NULL") continue;
-                std::u16string line = u"  ";
-                line.append(f[1]).append(u" = ").append(value);
+                std::u16string line;
+                line.reserve(5 + f[1].size() + value.size());
+                line.append(u"  ").append(f[1]).append(u" = ").append(value);
                 Script.Add(std::move(line));
             }
             Script.Add(Join(u"{/", WeatherLabel, u"}"));

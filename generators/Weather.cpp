@@ -43,19 +43,21 @@ Output MakeWeatherPatterns(const LineList& slCSVFile, WeatherLayout layout, int 
         throw Failure(u"Output too large (more than " + ITS(kMaxLines) + u" lines)");
 
     out.lines.Reserve(12 * terrainRows.size());
-    std::u16string line;
+    const bool named = layout == WeatherLayout::NamedMonths;
     for (int m = 1; m <= 12; ++m) {
-        const std::u16string_view MonthName =
-            layout == WeatherLayout::NamedMonths ? monthLine[2 * m] : std::u16string_view(kMonths[m - 1]);
+        const std::u16string_view MonthName = named ? monthLine[2 * m] : std::u16string_view(kMonths[m - 1]);
         for (const Fields& f : terrainRows) {
-            const bool named = layout == WeatherLayout::NamedMonths;
             const std::u16string_view TerrainName = f[1];
             const std::u16string_view WeatherName = named ? f[2 * m] : f[2];
             const std::u16string_view WeatherPerc = named ? f[2 * m + 1] : f[m + 2];
-            line.clear();
+            std::u16string line;
+            line.reserve(FileName.size() + MonthName.size() + TerrainName.size() + WeatherName.size() +
+                         WeatherPerc.size() + 4);
             line.append(FileName).append(u"|").append(MonthName).append(u"|").append(TerrainName);
             line.append(u"|").append(WeatherName).append(u"|").append(WeatherPerc);
-            out.lines.Add(DeleteChar(line, u"$"));
+            // The whole line loses its "$" (DeleteChar), in place.
+            std::erase(line, u'$');
+            out.lines.Add(std::move(line));
         }
     }
 
