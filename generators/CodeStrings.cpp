@@ -1,12 +1,22 @@
 // "Localize": one assignment line per string key for the engine's code base.
 #include "Generator.h"
 
-#include "text/QMProcUtils.h"
-
 namespace rs {
 namespace {
 
 constexpr std::u16string_view kIndent = u"    ";
+constexpr std::u16string_view kRead = u" :=  TFileParser.ReadKey(LocalStringsFile_, '";
+constexpr std::u16string_view kEnd = u"', strUnknown_);";
+// A key and its "_" are padded to this width, so that keys of up to 29 characters line their ":=" up.
+constexpr size_t kNameWidth = 30;
+
+// Trim's rule (codes 32 and below at both ends), without a copy.
+std::u16string_view TrimView(std::u16string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] <= 32) ++b;
+    while (e > b && s[e - 1] <= 32) --e;
+    return s.substr(b, e - b);
+}
 
 LineList MakeCodeStrings(const LineList& slCSVFile) {
     LineList Script;
@@ -14,20 +24,19 @@ LineList MakeCodeStrings(const LineList& slCSVFile) {
     Fields f;
     for (int i = 0; i < slCSVFile.Count(); ++i) {
         f.Split(slCSVFile[i]);
-        const std::u16string Line = Trim(f[1]);
-        if (Line.find(u"//") != std::u16string::npos) {
-            Script.Add(std::u16string(kIndent) + Line);
-        } else if (Line.empty()) {
-            Script.Add(u"");
-        } else {
-            std::u16string out(kIndent);
-            // Keys of up to 29 characters line their ":=" up; longer ones are not cut.
-            out += PadR(Line + u"_", 30, u' ');
-            out += u" :=  TFileParser.ReadKey(LocalStringsFile_, '";
-            out += Line;
-            out += u"', strUnknown_);";
-            Script.Add(std::move(out));
+        const std::u16string_view Line = TrimView(f[1]);
+        std::u16string out;
+        if (Line.find(u"//") != std::u16string_view::npos) {
+            out.reserve(kIndent.size() + Line.size());
+            out.append(kIndent).append(Line);
+        } else if (!Line.empty()) {
+            const size_t name = Line.size() + 1;
+            const size_t pad = name < kNameWidth ? kNameWidth - name : 0;
+            out.reserve(kIndent.size() + name + pad + kRead.size() + Line.size() + kEnd.size());
+            out.append(kIndent).append(Line).append(1, u'_').append(pad, u' ');
+            out.append(kRead).append(Line).append(kEnd);
         }
+        Script.Add(std::move(out));
     }
     return Script;
 }

@@ -18,6 +18,7 @@ struct LeviesSettings {
 
 LineList MakeLeviesScript(const LineList& slCSVFile, const LeviesSettings& set) {
     LineList Script;
+    Script.Reserve(static_cast<size_t>(slCSVFile.Count()));
     std::u16string cuNationAlias;
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
@@ -34,9 +35,10 @@ LineList MakeLeviesScript(const LineList& slCSVFile, const LeviesSettings& set) 
             Script.Add(u"");
             Script.Add(u"SelectFaction = " + cuNationAlias);
         }
-        std::u16string line = u"AutoRaise = $";
-        line.reserve(line.size() + UnitAlias.size() + MaxNb.size() + Dismiss.size() + 2);
-        line.append(UnitAlias).append(u"|").append(MaxNb).append(u"|").append(Dismiss);
+        constexpr std::u16string_view kAutoRaise = u"AutoRaise = $";
+        std::u16string line;
+        line.reserve(kAutoRaise.size() + UnitAlias.size() + MaxNb.size() + Dismiss.size() + 2);
+        line.append(kAutoRaise).append(UnitAlias).append(1, u'|').append(MaxNb).append(1, u'|').append(Dismiss);
         Script.Add(std::move(line));
     }
     return Script;

@@ -29,15 +29,15 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
         for (size_t j = 0; j < n; ++j) FacCmd[j] = u"SetSOIVals = " + tags.Get(static_cast<int>(j) + 2);
     }
     Fields f;
-    std::u16string Area;
+    std::u16string piece;  // "|" + Area + "|", the same for every faction of a row
     for (int i = 1; i < SL.Count(); ++i) {
         f.Split(SL[i]);
-        if (f[1].empty()) break;
-        Area.assign(f[1]);
-        if (Area.find(u'$') == std::u16string::npos) Area.insert(Area.begin(), u'$');
-        for (size_t j = 0; j < n; ++j) {
-            FacCmd[j].append(u"|").append(Area).append(u"|").append(f[static_cast<int>(j) + 2]);
-        }
+        const std::u16string_view Area = f[1];
+        if (Area.empty()) break;
+        piece.assign(1, u'|');
+        if (Area.find(u'$') == std::u16string_view::npos) piece.push_back(u'$');
+        piece.append(Area).push_back(u'|');
+        for (size_t j = 0; j < n; ++j) FacCmd[j].append(piece).append(f[static_cast<int>(j) + 2]);
     }
     SLout.Reserve(n);
     for (auto& cmd : FacCmd) SLout.Add(std::move(cmd));
