@@ -14,10 +14,14 @@ long long gMaxOutputLines = 50000000;
 }
 
 void SetMaxOutputLines(long long n) { gMaxOutputLines = n; }
+long long MaxOutputLines() { return gMaxOutputLines; }
+
+void RequireOutputLines(long long lines) {
+    if (lines > gMaxOutputLines) throw Failure(u"Output too large (more than " + ITS(gMaxOutputLines) + u" lines)");
+}
 
 void RunContext::Save(std::u16string_view name, const LineList& lines) {
-    if (lines.Count() > gMaxOutputLines)
-        throw Failure(u"Output too large (more than " + ITS(gMaxOutputLines) + u" lines)");
+    RequireOutputLines(lines.Count());
     const std::u16string path = files::Join(folder_, name);
     lines.SaveToFile(path);
     reporter_.Saved(path);

@@ -157,5 +157,8 @@ void RequirePlainFileName(std::u16string_view name);
 
 // Longest output list that may be saved.
 void SetMaxOutputLines(long long n);
+long long MaxOutputLines();
+// For a generator that knows its line count before it builds: "Output too large (...)" early.
+void RequireOutputLines(long long lines);
 
 }  // namespace rs

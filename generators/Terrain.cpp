@@ -29,9 +29,6 @@ struct TerrainSettings {
           NumVarious(s.Number("edNumVariousKeys")) {}
 };
 
-// The frame's limit on an output list.
-constexpr long long kMaxLines = 50000000;
-
 // Line numbers are 1-based and computed without wrap-around.
 const std::u16string& Line(const LineList& rows, long long line) {
     const long long index = line - 1;
@@ -74,7 +71,7 @@ Output MakeTerrainFile(const LineList& slCSVFile, const TerrainSettings& set) {
         long long lines = Script.Count() + set.NumWeathers * (2 + static_cast<long long>(keyRows.size()));
         for (const Fields& f : keyRows)
             for (int j = 2; j <= f.Count() && j - 1 <= set.NumWeathers; ++j) lines -= f[j] == u"NULL";
-        if (lines > kMaxLines) throw Failure(u"Output too large (more than " + ITS(kMaxLines) + u" lines)");
+        RequireOutputLines(lines);
         Script.Reserve(static_cast<size_t>(lines));
 
         for (long long w = 1; w <= set.NumWeathers; ++w) {

@@ -16,7 +16,6 @@ enum class WeatherLayout {
 };
 
 // The frame's limit on an output list, checked before the lines are built.
-constexpr long long kMaxLines = 50000000;
 
 const char16_t* const kMonths[12] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
                                      u"July",    u"August",   u"September", u"October", u"November", u"December"};
@@ -39,8 +38,7 @@ Output MakeWeatherPatterns(const LineList& slCSVFile, WeatherLayout layout, int 
     std::vector<Fields> terrainRows;
     if (last >= 7) terrainRows.reserve(static_cast<size_t>(std::min<long long>(last - 6, slCSVFile.Count())));
     for (long long i = 7; i <= last; ++i) terrainRows.emplace_back(Line(slCSVFile, i));
-    if (12 * static_cast<long long>(terrainRows.size()) > kMaxLines)
-        throw Failure(u"Output too large (more than " + ITS(kMaxLines) + u" lines)");
+    RequireOutputLines(12 * static_cast<long long>(terrainRows.size()));
 
     out.lines.Reserve(12 * terrainRows.size());
     const bool named = layout == WeatherLayout::NamedMonths;
