@@ -35,6 +35,7 @@ void LoadSplitSave(benchmark::State& state) {
         for (int i = 1; i < rows.Count(); ++i) {
             f.Split(rows[i]);
             std::u16string line;
+            line.reserve(rows[i].size() + 1);
             for (int j = 1; j <= f.Count(); ++j) line.append(f[j]).push_back(u'|');
             out.Add(std::move(line));
         }
@@ -45,6 +46,27 @@ void LoadSplitSave(benchmark::State& state) {
                             static_cast<int64_t>(std::filesystem::file_size(in)));
 }
 BENCHMARK(LoadSplitSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The reading path of every generator: load, then split each row once and visit its fields.
+void LoadAndSplit(benchmark::State& state) {
+    rs::codepage::SetAnsi("windows-1252");
+    const auto in = Sheet(static_cast<int>(state.range(0)));
+    const std::u16string input = rs::FromUtf8(in.string());
+    for (auto _ : state) {
+        rs::LineList rows;
+        rows.LoadFromFile(input);
+        rs::Fields f;
+        size_t chars = 0;
+        for (int i = 1; i < rows.Count(); ++i) {
+            f.Split(rows[i]);
+            for (int j = 1; j <= f.Count(); ++j) chars += f[j].size();
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(in)));
+}
+BENCHMARK(LoadAndSplit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void LoadOnly(benchmark::State& state) {
     rs::codepage::SetAnsi("windows-1252");
