@@ -74,6 +74,10 @@ struct Command {
 
 int Main(std::vector<std::string> args) {
     CLI::App app{"Rowsmith: CSV file to TORVEX data files", "rowsmith-cli"};
+#ifdef _WIN32
+    // "/list" is no option on Windows either; subcommands inherit this.
+    app.allow_windows_style_options(false);
+#endif
     app.set_help_flag();
     bool list = false;
     app.add_flag("--list", list, "List the generators and their settings");

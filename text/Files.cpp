@@ -232,15 +232,18 @@ std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ex
 #else  // _WIN32
 
 std::u16string Reason(int err) {
-    wchar_t* buf = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(err), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                   reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-    std::u16string s;
-    if (n && buf) s.assign(buf, buf + n);
-    if (buf) LocalFree(buf);
-    while (!s.empty() && (s.back() == u'\r' || s.back() == u'\n')) s.pop_back();
-    return s;
+    // English where the system has its texts; a Windows without them gives its own language.
+    for (const DWORD lang : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
+        wchar_t* buf = nullptr;
+        const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, static_cast<DWORD>(err), lang, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
+        std::u16string s;
+        if (n && buf) s.assign(buf, buf + n);
+        if (buf) LocalFree(buf);
+        while (!s.empty() && (s.back() == u'\r' || s.back() == u'\n')) s.pop_back();
+        if (!s.empty()) return s;
+    }
+    return u"Error " + FromUtf8(std::to_string(err));
 }
 
 namespace {
