@@ -1,0 +1,138 @@
+// LineList loading in every code page and with every mark: byte 0 picks the ANSI page,
+// the rest is the file. Checks besides the sanitizers:
+// - loading from bytes and from the file give the same list;
+// - the lines are the file cut at CR, LF and CR LF up to the first NUL, and in a
+//   single-byte page each line encodes back to exactly its bytes;
+// - saving and loading again gives the same lines (in double-byte pages after one round,
+//   where an invalid sequence has become "?"), and the saved file is ToBytes();
+// - Fields agrees with ExString in skip mode, and IndexOf finds a line no later than itself.
+#include "FuzzSupport.h"
+
+#include "text/CodePage.h"
+#include "text/Fields.h"
+#include "text/Files.h"
+#include "text/LineList.h"
+#include "text/QMProcUtils.h"
+#include "text/Utf.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using rs::LineList;
+using rs::fuzz::Fault;
+
+const char* const kPages[] = {"windows-1252", "windows-1250", "windows-1251", "windows-1253", "windows-1254",
+                              "windows-1255", "windows-1256", "windows-1257", "windows-1258", "windows-874",
+                              "windows-932",  "windows-936",  "windows-949",  "windows-950",  "utf-8"};
+
+bool SingleByte(std::string_view page) { return page.rfind("windows-125", 0) == 0 || page == "windows-874"; }
+
+fs::path gFile, gSaved;
+
+// The file's lines, cut by the rules, as bytes of the page (or UTF-16 units).
+template <typename S>
+std::vector<S> Cut(S text) {
+    if (const size_t nul = text.find(typename S::value_type(0)); nul != S::npos) text.resize(nul);
+    std::vector<S> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::u16string Units(std::string_view b, bool bigEndian) {
+    std::u16string out(b.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto hi = static_cast<unsigned char>(b[2 * i + (bigEndian ? 0 : 1)]);
+        const auto lo = static_cast<unsigned char>(b[2 * i + (bigEndian ? 1 : 0)]);
+        out[i] = static_cast<char16_t>((hi << 8) | lo);
+    }
+    return out;
+}
+
+std::vector<std::u16string> Reload(const LineList& l) {
+    LineList again;
+    again.LoadFromBytes(l.ToBytes());
+    if (again.encoding() != l.encoding()) Fault("the encoding changed on reload");
+    return again.lines();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    gFile = rs::fuzz::Scratch() / "in.txt";
+    gSaved = rs::fuzz::Scratch() / "saved.txt";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string page = kPages[data[0] % std::size(kPages)];
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    rs::codepage::SetAnsi(page);
+
+    LineList a;
+    a.LoadFromBytes(bytes);
+    rs::fuzz::WriteFile(gFile, bytes);
+    LineList b;
+    b.LoadFromFile(rs::FromUtf8(gFile.string()));
+    if (a.lines() != b.lines() || a.encoding() != b.encoding()) Fault("LoadFromFile and LoadFromBytes differ");
+
+    const std::string_view v(bytes);
+    switch (a.encoding()) {
+        case LineList::Encoding::Utf16LE:
+        case LineList::Encoding::Utf16BE:
+            if (a.lines() != Cut(Units(v.substr(2), a.encoding() == LineList::Encoding::Utf16BE)))
+                Fault("UTF-16 lines are not cut as the rules say");
+            break;
+        case LineList::Encoding::Utf8:
+            if (a.lines() != Cut(rs::FromUtf8(v.substr(3)))) Fault("UTF-8 lines are not cut as the rules say");
+            break;
+        case LineList::Encoding::Ansi: {
+            const std::vector<std::string> raw = Cut(bytes);
+            if (raw.size() != a.lines().size()) Fault("ANSI lines are not cut as the rules say");
+            if (SingleByte(page))
+                for (size_t i = 0; i < raw.size(); ++i)
+                    if (rs::codepage::Encode(a.lines()[i], page) != raw[i])
+                        Fault("line " + std::to_string(i) + " does not encode back to its bytes in " + page);
+            break;
+        }
+    }
+
+    const std::vector<std::u16string> once = Reload(a);
+    const bool exact = a.encoding() != LineList::Encoding::Ansi || SingleByte(page) || page == "utf-8";
+    if (exact && once != a.lines()) Fault("saving and loading again changed the lines");
+    if (!exact) {
+        LineList c;
+        c.LoadFromBytes(a.ToBytes());
+        if (Reload(c) != c.lines()) Fault("a second save and load changed the lines in " + page);
+    }
+
+    a.SaveToFile(rs::FromUtf8(gSaved.string()));
+    if (rs::files::ReadAll(rs::FromUtf8(gSaved.string())) != a.ToBytes()) Fault("the saved file is not ToBytes()");
+
+    for (int i = 0; i < a.Count() && i < 8; ++i) {
+        const std::u16string& line = a[i];
+        if (line.size() > 2048) continue;
+        const rs::Fields f(line);
+        for (int n = 0; n <= f.Count() + 1; ++n)
+            if (f[n] != rs::ExString(line, n, u';', true))
+                Fault("Fields and ExString differ at field " + std::to_string(n) + " of line " + std::to_string(i));
+    }
+    if (a.Count() > 0) {
+        const int last = a.Count() - 1;
+        const int found = a.IndexOf(a[last]);
+        if (found < 0 || found > last) Fault("IndexOf misses a line of the list");
+    }
+    return 0;
+}

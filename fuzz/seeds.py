@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets: the sample sheets of examples/ with the
+settings they are made for, the line-end, mark and code-page cases of the core tests, and
+the hostile shapes of sheets (names that leave the folder, empty cells, huge numbers).
+
+Run from anywhere: python3 fuzz/seeds.py. Files are named seed-*; inputs that once
+crashed a target are kept beside them as crash-* and never rewritten here."""
+import pathlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "fuzz" / "corpus"
+EX = ROOT / "examples"
+
+# Pages in the order of linelist_fuzz.cpp's kPages: byte 0 of an input picks one.
+PAGES = ["1252", "1250", "1251", "1253", "1254", "1255", "1256", "1257", "1258", "874",
+         "932", "936", "949", "950", "utf-8"]
+
+
+def page(name):
+    return bytes([PAGES.index(name)])
+
+
+def settings(*pairs):
+    return b"".join(b"@" + k.encode() + b"=" + v.encode("utf-8") + b"\n" for k, v in pairs)
+
+
+def crlf(*lines):
+    return b"".join(l.encode("cp1252") + b"\r\n" for l in lines)
+
+
+# generator -> [(seed name, settings, sheet bytes)]
+runs = {
+    "convert": [("units", [], (EX / "convert/units.csv").read_bytes())],
+    "areas": [
+        ("provinces-region", [("rgAreaType", "1")], (EX / "areas/provinces.csv").read_bytes()),
+        ("provinces-theaters",
+         [("rgAreaType", "2"), ("edAreaElt", "5"), ("edAreaName", "6"), ("edAliasOffSet", "5")],
+         (EX / "areas/provinces.csv").read_bytes()),
+        ("provinces-outside", [], (EX / "areas/provinces.csv").read_bytes()),
+        ("offset-max", [("rgAreaType", "1"), ("edAliasOffSet", "2147483647")],
+         (EX / "areas/provinces.csv").read_bytes()),
+    ],
+    "area-infos": [("area_infos", [], (EX / "areas/area_infos.csv").read_bytes())],
+    "colonial-areas": [("colonial_areas", [], (EX / "areas/colonial_areas.csv").read_bytes())],
+    "regions": [("basic", [], (EX / "regions/regions_basic.csv").read_bytes())],
+    "regions-adv": [
+        ("adv", [], (EX / "regions/regions_adv.csv").read_bytes()),
+        ("adv-explo", [("cbExplo", "1"), ("cbResources5", "1")], (EX / "regions/regions_adv.csv").read_bytes()),
+    ],
+    "scenario": [("scenario", [], (EX / "scenario/scenario.csv").read_bytes())],
+    "terrain": [
+        ("forest", [], (EX / "terrain/Terrains_Forest_KTR.csv").read_bytes()),
+        ("marsh-previous", [("rgGame", "1")], (EX / "terrain/Terrains_Marsh_Previous.csv").read_bytes()),
+    ],
+    "weather": [("europe", [], (EX / "weather/Weather_Europe_ZIFO.csv").read_bytes())],
+    "weather2": [("americas", [], (EX / "weather/Weather_Americas_KTR.csv").read_bytes())],
+    "levies": [("europe", [], (EX / "levies/Levies_Europe.csv").read_bytes())],
+    "soi": [
+        ("europe", [], (EX / "soi/SOI_Europe.csv").read_bytes()),
+        ("no-comments", [("cbSOIComments", "0")], (EX / "soi/SOI_Europe.csv").read_bytes()),
+    ],
+    "revolts": [("europe", [], (EX / "revolts/AdvRevolts_Europe.csv").read_bytes())],
+    "code-strings": [("menu", [], (EX / "localize/Strings_Menu.csv").read_bytes())],
+}
+
+# Names from the sheet that must be refused, and shapes that once were slow or fragile.
+HOSTILE_NAMES = ["../escape.inc", "/tmp/abs.inc", "..", ".", "a\\b.inc", "x\x01y.inc", "n" * 300]
+header = (EX / "regions/regions_basic.csv").read_bytes().split(b"\n")[0] + b"\n"
+for i, name in enumerate(HOSTILE_NAMES):
+    for g in ("regions", "regions-adv"):
+        runs[g].append((f"hostile-name-{i}", [], header + crlf("SCRIPTNAME;" + name)))
+    runs["scenario"].append((f"hostile-name-{i}", [], crlf(
+        "NationTag;Name;Alias;Param0", "h;h;h;h", "NULL;NULL;SCRIPTNAME;" + name + ".inc")))
+    runs["terrain"].append((f"hostile-name-{i}", [], crlf("UID;" + name, "FileName;" + name)))
+    for g in ("weather", "weather2"):
+        runs[g].append((f"hostile-name-{i}", [], crlf("Weather;x", "FileName;" + name)))
+runs["convert"].append(("short-row", [], crlf("1;2;3;4;5", "1;a;b")))
+runs["convert"].append(("hostile-cells", [], crlf("1;2;3;4", "1;../..;/etc;x", "2;\\;..;y")))
+
+for g in list(runs):
+    runs[g].append(("empty-cells", [], b";" * 4000 + b"\r\n" + b"1" + b";" * 4000))
+    runs[g].append(("cr-only", [], b"\r" * 2000))
+    runs[g].append(("huge-numbers", [], b"1;2147483647;-2147483648;99999999999\r\n" * 4))
+    runs[g].append(("utf16", [], b"\xff\xfe" + "A;B;C\r\n1;2;3\r\n".encode("utf-16-le")))
+
+for g, items in runs.items():
+    d = CORPUS / g
+    d.mkdir(parents=True, exist_ok=True)
+    for name, sets, sheet in items:
+        (d / f"seed-{name}").write_bytes(settings(*sets) + sheet)
+
+# LineList: marks, line ends and pages.
+sample = (EX / "convert/units.csv").read_bytes()
+text = "Ελλάδα;Россия;Polska Łódź;Türkiye;עברית;عربي;Lietuva;Việt;ไทย;日本語;中文;한국어;繁體"
+ll = {
+    "ansi-1252": page("1252") + sample,
+    "utf8-mark": page("1252") + b"\xef\xbb\xbf" + text.encode("utf-8") + b"\r\n",
+    "utf8-invalid": page("1252") + b"\xef\xbb\xbfa\xe2\x82A\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80;\xff\r\n",
+    "utf16le": page("1252") + b"\xff\xfe" + (text + "\r\nb\rc\n\ud83d").encode("utf-16-le", "surrogatepass"),
+    "utf16be-odd": page("1252") + b"\xfe\xff" + (text + "\n").encode("utf-16-be") + b"\x41",
+    "line-ends": page("1252") + b"a\r\nb\rc\nd\r\r\ne\n\r",
+    "nul": page("1252") + b"a;b\r\nc\x00d\r\ne",
+    "undefined-1252": page("1252") + bytes([0x81, 0x8d, 0x8f, 0x90, 0x9d, 0x3b, 0x80, 0xff]),
+    "all-bytes-874": page("874") + bytes(b for b in range(1, 256) if b not in (10, 13)),
+    "all-bytes-1255": page("1255") + bytes(b for b in range(1, 256) if b not in (10, 13)),
+    "sjis": page("932") + text.encode("cp932", "replace") + b"\r\n\x81\r\n\x82",
+    "gbk": page("936") + "中文;汉字".encode("gbk") + b"\r\n\x81",
+    "uhc": page("949") + "한국어;조선".encode("cp949") + b"\n\xff\xfe",
+    "big5": page("950") + "繁體;中文".encode("cp950") + b"\r\x81\x40",
+    "utf8-page": page("utf-8") + text.encode("utf-8") + b"\r\n\xe2\x82",
+    "cyrillic": page("1251") + "Россия;Україна".encode("cp1251"),
+    "empty-cells": page("1252") + b";" * 3000,
+    "cr-only": page("1252") + b"\r" * 3000,
+}
+d = CORPUS / "linelist"
+d.mkdir(parents=True, exist_ok=True)
+for name, data in ll.items():
+    (d / f"seed-{name}").write_bytes(data)
