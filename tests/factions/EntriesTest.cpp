@@ -160,4 +160,20 @@ TEST(Entries, ExamplesThroughTheCommandLine) {
     }
 }
 
+TEST(Entries, CommandLineSettings) {
+    TempDir dir;
+    const std::string cmd = Quoted(ROWSMITH_CLI) + " soi --input " +
+                            Quoted(ROWSMITH_SOURCE_DIR "/examples/soi/SOI_Europe.csv") + " --output " +
+                            Quoted(dir.path().string()) +
+                            " --codepage windows-1252 --set cbSOIComments=false --set edSOIFileName=Spheres.inc";
+    EXPECT_EQ(ExitCode(std::system(cmd.c_str())), 0);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"Spheres.inc"});
+    EXPECT_EQ(dir.Read("Spheres.inc"),
+              Expected({"SetSOIVals = FRA|$Île-de-France|100|$Brandenburg|10|$Bohemia|15|$Lombardy|60",
+                        "SetSOIVals = PRU|$Île-de-France|5|$Brandenburg|100|$Bohemia|30|$Lombardy|NULL",
+                        "SetSOIVals = AUS|$Île-de-France|5|$Brandenburg|20|$Bohemia|80|$Lombardy|55",
+                        "SetSOIVals = Comments|$Île-de-France|capital of France|$Brandenburg|capital of Prussia|"
+                        "$Bohemia|contested|$Lombardy|"}));
+}
+
 }  // namespace
