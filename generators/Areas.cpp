@@ -4,6 +4,8 @@
 #include "text/CaseFold.h"
 #include "text/QMProcUtils.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +26,6 @@ struct AreasSettings {
           offset(s.Number("edAliasOffSet")) {}
 };
 
-// Hashing of text as UTF-16 units, four at a time.
 uint64_t Mix(uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
@@ -34,6 +35,7 @@ uint64_t Mix(uint64_t h) {
     return h;
 }
 
+// Hashes text as UTF-16 units, four at a time.
 class UnitHasher {
 public:
     void Add(char16_t c) {
@@ -83,34 +85,37 @@ uint64_t HashFolded(std::u16string_view s) {
     return h.Done(s.size());
 }
 
-// Open-addressing table of dense ids; the caller keeps the keys and says which id matches.
-class IdTable {
-public:
-    IdTable() : slots_(1024) {}
+#if defined(__GNUC__) || defined(__clang__)
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+#else
+inline void Prefetch(const void*) {}
+#endif
 
-    // The id whose key matches, or newId, which is then entered.
+inline uint32_t Short(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+
+// Open addressing with linear probing over a power-of-two table at most half full.
+template <class Slot>
+class Probing {
+public:
+    explicit Probing(size_t expected) {
+        size_t n = 1024;
+        while (n < expected * 2) n *= 2;
+        slots_.resize(n);
+    }
+    void PrefetchSlot(uint64_t hash) const { Prefetch(&slots_[Short(hash) & (slots_.size() - 1)]); }
+
+protected:
+    // The slot holding a key that `matches`, or the empty slot where it goes.
     template <class Matches>
-    uint32_t FindOrAdd(uint64_t hash, uint32_t newId, Matches&& matches) {
-        const uint32_t h = static_cast<uint32_t>(hash ^ (hash >> 32));
+    Slot& Find(uint32_t h, Matches&& matches) {
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
-            if (s.idPlus1 == 0) {
-                s = {newId + 1, h};
-                if (++count_ * 2 > slots_.size()) Grow();
-                return newId;
-            }
-            if (s.hash == h && matches(s.idPlus1 - 1)) return s.idPlus1 - 1;
+            if (s.idPlus1 == 0 || (s.hash == h && matches(s))) return s;
         }
     }
-
-private:
-    struct Slot {
-        uint32_t idPlus1 = 0;
-        uint32_t hash = 0;
-    };
-
-    void Grow() {
+    void Added() {
+        if (++count_ * 2 <= slots_.size()) return;
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
@@ -122,92 +127,181 @@ private:
         }
     }
 
+private:
     std::vector<Slot> slots_;
     size_t count_ = 0;
 };
 
-constexpr uint32_t kNone = UINT32_MAX;
-
-struct Area {
-    std::u16string_view name;
-    uint32_t first = kNone, last = kNone;  // chain of its elements, in order of first appearance
-    size_t count = 0, textSize = 0;        // of its elements, to size the list line
+// AreaName: the distinct area names, exact text, numbered in order of first appearance.
+// A short name is also kept in its slot, so that looking it up reads nothing else.
+struct AreaSlot {
+    static constexpr uint16_t kInline = 11, kOutside = 0xFFFF;
+    uint32_t idPlus1 = 0;
+    uint32_t hash = 0;
+    uint16_t size = 0;  // kOutside: only in the name list
+    char16_t text[kInline] = {};
 };
 
-struct Element {
-    std::u16string_view text;
-    uint32_t area;
-    uint32_t next = kNone;
-};
-
-// AreaName and AreaElts: every distinct area, and per area its distinct elements. The texts
-// stay views into the loaded rows, which outlive the walk.
-class AreaIndex {
+class AreaNames : public Probing<AreaSlot> {
 public:
-    void Add(std::u16string_view cuAreaName, std::u16string_view cuAreaElt) {
-        const auto a = areaIds_.FindOrAdd(HashExact(cuAreaName), static_cast<uint32_t>(areas_.size()),
-                                          [&](uint32_t id) { return areas_[id].name == cuAreaName; });
-        if (a == areas_.size()) areas_.push_back({cuAreaName});
-        const uint64_t h = Mix(HashFolded(cuAreaElt) + a * 0x9E3779B97F4A7C15ULL);
-        const auto e = eltIds_.FindOrAdd(h, static_cast<uint32_t>(elements_.size()), [&](uint32_t id) {
-            const Element& x = elements_[id];
-            return x.area == a && x.text.size() == cuAreaElt.size() && EqualsIgnoreCase(x.text, cuAreaElt);
+    AreaNames() : Probing(0) {}
+
+    uint32_t FindOrAdd(uint64_t hash, std::u16string_view name) {
+        const uint32_t h = Short(hash);
+        AreaSlot& s = Find(h, [&](const AreaSlot& t) {
+            if (t.size == AreaSlot::kOutside) return Name(t.idPlus1 - 1) == name;
+            return t.size == name.size() && std::u16string_view(t.text, t.size) == name;
         });
-        if (e != elements_.size()) return;
-        elements_.push_back({cuAreaElt, a});
-        Area& area = areas_[a];
-        if (area.last == kNone) area.first = e;
-        else elements_[area.last].next = e;
-        area.last = e;
-        ++area.count;
-        area.textSize += cuAreaElt.size();
+        if (s.idPlus1 != 0) return s.idPlus1 - 1;
+        const auto id = static_cast<uint32_t>(starts_.size());
+        s.idPlus1 = id + 1;
+        s.hash = h;
+        if (name.size() <= AreaSlot::kInline) {
+            s.size = static_cast<uint16_t>(name.size());
+            std::copy(name.begin(), name.end(), s.text);
+        } else {
+            s.size = AreaSlot::kOutside;
+        }
+        starts_.push_back(text_.size());
+        text_ += name;
+        Added();
+        return id;
     }
 
-    const std::vector<Area>& areas() const { return areas_; }
-    const Element& element(uint32_t id) const { return elements_[id]; }
+    size_t Count() const { return starts_.size(); }
+    std::u16string_view Name(size_t id) const {
+        const size_t end = id + 1 < starts_.size() ? starts_[id + 1] : text_.size();
+        return std::u16string_view(text_).substr(starts_[id], end - starts_[id]);
+    }
 
 private:
-    std::vector<Area> areas_;
-    std::vector<Element> elements_;
-    IdTable areaIds_, eltIds_;
+    std::u16string text_;
+    std::vector<size_t> starts_;
 };
+
+// AreaElts: the distinct elements of every area, equal when equal without regard to case
+// as IndexOf compares, in order of first appearance. Their texts stay views into the
+// loaded rows, which outlive the walk.
+struct ElementSlot {
+    uint32_t idPlus1 = 0;
+    uint32_t hash = 0;
+};
+
+class AreaElements : public Probing<ElementSlot> {
+public:
+    explicit AreaElements(size_t rows) : Probing(rows) { elements_.reserve(rows); }
+
+    void Add(uint64_t hash, uint32_t area, std::u16string_view text) {
+        const uint32_t h = Short(hash);
+        ElementSlot& s = Find(h, [&](const ElementSlot& t) {
+            const Element& e = elements_[t.idPlus1 - 1];
+            return e.area == area && e.text.size() == text.size() && EqualsIgnoreCase(e.text, text);
+        });
+        if (s.idPlus1 != 0) return;
+        s.idPlus1 = static_cast<uint32_t>(elements_.size()) + 1;
+        s.hash = h;
+        elements_.push_back({text, area});
+        Added();
+    }
+
+    // The texts grouped by area in area order, each area's in order of first appearance;
+    // `ends[a]` is where the elements of area a end.
+    std::vector<std::u16string_view> ByArea(size_t areas, std::vector<size_t>& ends) const {
+        ends.assign(areas, 0);
+        for (const Element& e : elements_) ++ends[e.area];
+        size_t at = 0;
+        for (size_t& n : ends) {
+            const size_t count = n;
+            n = at;  // for now where the area begins
+            at += count;
+        }
+        std::vector<std::u16string_view> texts(elements_.size());
+        for (const Element& e : elements_) texts[ends[e.area]++] = e.text;
+        return texts;
+    }
+
+private:
+    struct Element {
+        std::u16string_view text;
+        uint32_t area;
+    };
+    std::vector<Element> elements_;
+};
+
+// One row's area and element, hashed before they are looked up.
+struct Entry {
+    std::u16string_view area, element;
+    uint64_t areaHash = 0, elementHash = 0;
+};
+
+Entry MakeEntry(std::u16string_view cuAreaName, std::u16string_view cuAreaElt) {
+    Entry e{cuAreaName, cuAreaElt, HashExact(cuAreaName), 0};
+    // Equal elements belong to the same area, hence to the same area name.
+    e.elementHash = Mix(HashFolded(cuAreaElt) ^ e.areaHash);
+    return e;
+}
 
 Outputs MakeAreas(const LineList& slCSVFile, const AreasSettings& set) {
     const bool AreaOfAreas = set.rgAreaType == 2;
-    AreaIndex index;
+    AreaNames AreaName;
+    AreaElements AreaElts(static_cast<size_t>(slCSVFile.Count()));
+    // Rows are entered a few rows behind their reading, so that their table slots are
+    // already loading when they are looked up.
+    constexpr size_t kAhead = 32;
+    std::array<Entry, kAhead> ahead;
+    size_t first = 0, queued = 0;
     Fields row;
-    for (int i = 1; i < slCSVFile.Count(); ++i) {
-        row.Split(slCSVFile[i]);
-        if (row[2] == u"NULL") break;
-        const std::u16string_view cuAreaName = row[set.colName];
-        if (cuAreaName == u"NULL" || cuAreaName == u"-1") continue;
-        index.Add(cuAreaName, row[set.colElts]);
+    bool ended = false;
+    for (int i = 1;;) {
+        while (queued < kAhead && !ended && i < slCSVFile.Count()) {
+            row.Split(slCSVFile[i++]);
+            if (row[2] == u"NULL") {
+                ended = true;
+                break;
+            }
+            const std::u16string_view cuAreaName = row[set.colName];
+            if (cuAreaName == u"NULL" || cuAreaName == u"-1") continue;
+            Entry& x = ahead[(first + queued++) % kAhead];
+            x = MakeEntry(cuAreaName, row[set.colElts]);
+            AreaName.PrefetchSlot(x.areaHash);
+            AreaElts.PrefetchSlot(x.elementHash);
+        }
+        if (queued == 0) break;
+        const Entry& x = ahead[first];
+        AreaElts.Add(x.elementHash, AreaName.FindOrAdd(x.areaHash, x.area), x.element);
+        first = (first + 1) % kAhead;
+        --queued;
     }
 
     LineList OutList, slAliases;
-    const auto& areas = index.areas();
-    OutList.Reserve(areas.size() * 8 + 2);
-    slAliases.Reserve(areas.size());
+    const size_t areas = AreaName.Count();
+    OutList.Reserve(areas * 8 + 2);
+    slAliases.Reserve(areas);
     if (AreaOfAreas) {
         OutList.Add(u"// Area of Areas: Grand Regions & Theaters of Operations");
         OutList.Add(u"");
     }
     const std::u16string hierarchy = u"Hierarchy = " + ITS(static_cast<long long>(set.rgAreaType) - 1);
     const std::u16string_view mark = AreaOfAreas ? u"\u00A7$" : u"$";
-    for (size_t k = 0; k < areas.size(); ++k) {
-        const Area& area = areas[k];
+    std::vector<size_t> ends;
+    const std::vector<std::u16string_view> elements = AreaElts.ByArea(areas, ends);
+    size_t e = 0;
+    for (size_t k = 0; k < areas; ++k) {
         const std::u16string AliasUID = ITS(static_cast<long long>(set.offset) + static_cast<long long>(k));
-        const std::u16string name(area.name);
+        const std::u16string name(AreaName.Name(k));
         OutList.Add(u"// Area #" + AliasUID);
         OutList.Add(u"{Area}");
         OutList.Add(u"UID = $" + name);
         OutList.Add(u"Name = " + name);
         OutList.Add(hierarchy);
-        std::u16string list = u"ListParams = ";
-        list.reserve(list.size() + area.textSize + area.count * (mark.size() + 1));
-        for (uint32_t e = area.first; e != kNone; e = index.element(e).next) {
+        size_t size = 13;
+        for (size_t j = e; j < ends[k]; ++j) size += mark.size() + elements[j].size() + 1;
+        std::u16string list;
+        list.reserve(size);
+        list += u"ListParams = ";
+        for (; e < ends[k]; ++e) {
             list += mark;
-            list += index.element(e).text;
+            list += elements[e];
             list += u'|';
         }
         OutList.Add(std::move(list));

@@ -131,6 +131,13 @@ TEST_F(AreasTest, RowsOfTheWalk) {
          Join({Block("0", "A", "-1", "$r1|"), Block("1", "a", "-1", "$r2|"), Block("2", "É", "-1", "$r3|"),
                Block("3", "é", "-1", "$r4|")}),
          {"$A = 0", "$a = 1", "$É = 2", "$é = 3"}},
+        {"long area names, repeated and in other letter cases",
+         "1;r1;x;y;ElevenChars\r\n2;r2;x;y;TwelveChars!\r\n3;r3;x;y;twelveChars!\r\n4;r4;x;y;TwelveChars!\r\n"
+         "5;r5;x;y;ElevenChars\r\n6;r6;x;y;ElevenCharS\r\n",
+         {},
+         Join({Block("0", "ElevenChars", "-1", "$r1|$r5|"), Block("1", "TwelveChars!", "-1", "$r2|$r4|"),
+               Block("2", "twelveChars!", "-1", "$r3|"), Block("3", "ElevenCharS", "-1", "$r6|")}),
+         {"$ElevenChars = 0", "$TwelveChars! = 1", "$twelveChars! = 2", "$ElevenCharS = 3"}},
         {"an element may be listed in several areas",
          "1;r1;x;y;A\r\n2;R1;x;y;B\r\n",
          {},
@@ -158,6 +165,23 @@ TEST_F(AreasTest, RowsOfTheWalk) {
         EXPECT_EQ(out.Read("Areas.ini"), File(c.areas));
         EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(c.aliases));
     }
+}
+
+TEST_F(AreasTest, ManyAreasKeepTheirOrderAndElements) {
+    // Enough areas that their table grows several times, rows of an area far apart.
+    const int n = 5000;
+    std::string rows;
+    for (const char* form : {"e", "E", "f"})
+        for (int k = 0; k < n; ++k) rows += "1;" + std::string(form) + std::to_string(k) + ";x;y;Area" + std::to_string(k) + "\r\n";
+    std::vector<std::string> areas, aliases;
+    for (int k = 0; k < n; ++k) {
+        const std::string uid = std::to_string(k), name = "Area" + uid;
+        for (auto& l : Block(uid, name, "-1", "$e" + uid + "|$f" + uid + "|")) areas.push_back(l);
+        aliases.push_back("$" + name + " = " + uid);
+    }
+    ExpectClean(RunSheet("areas", kHeader + rows));
+    EXPECT_EQ(out.Read("Areas.ini"), File(areas));
+    EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(aliases));
 }
 
 TEST_F(AreasTest, ReplacesEarlierFiles) {
