@@ -1,0 +1,36 @@
+#pragma once
+// Runs a generator through the frame with a reporter the test controls.
+#include "support/TestSupport.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rs::test::hardening {
+
+// Records like Recorder, and calls `onSaved` after each save is recorded.
+struct HookRecorder : Recorder {
+    std::function<void(const std::string& path)> onSaved;
+    void Saved(const std::u16string& path) override {
+        Recorder::Saved(path);
+        if (onSaved) onSaved(saved.back());
+    }
+};
+
+inline RunStatus RunWith(const std::string& generator, const std::u16string& input, const std::u16string& output,
+                         const std::vector<std::pair<std::string, std::u16string>>& settings, Reporter& reporter) {
+    const GeneratorSpec* g = FindGenerator(generator);
+    if (!g) throw std::runtime_error("generator not registered: " + generator);
+    RunRequest req{input, output, Settings(g->settings)};
+    for (const auto& [name, value] : settings) req.settings.Set(name, value);
+    LineList slCSVFile;
+    return Run(*g, req, slCSVFile, reporter);
+}
+
+// A sample sheet of examples/, as bytes.
+inline std::string Example(const std::string& path) {
+    return ReadBytes(std::string(ROWSMITH_SOURCE_DIR) + "/examples/" + path);
+}
+
+}  // namespace rs::test::hardening
