@@ -43,6 +43,7 @@ Outputs ExtractCities(const LineList& slCSVFile, const CitiesSettings& set) {
     std::u16string FileName(kDefaultFileName);
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
+        if (i == kRateRows) ReserveAtRate(out, i - 1, slCSVFile.Count() - 1);
         f.Split(slCSVFile[i]);
         if (IsScriptNameRow(f)) {
             FileName = f.Get(2);

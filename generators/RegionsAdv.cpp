@@ -73,6 +73,7 @@ Outputs ExtractCitiesAdv(const LineList& slCSVFile, const CitiesAdvSettings& set
     Fields f;
     std::array<std::u16string_view, kMerCount> res;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
+        if (i == kRateRows) ReserveAtRate(out, i - 1, slCSVFile.Count() - 1);
         f.Split(slCSVFile[i]);
         if (IsScriptNameRow(f)) {
             FileName = f.Get(2);

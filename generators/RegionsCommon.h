@@ -56,6 +56,15 @@ inline void AddStruc(LineList& out, std::u16string_view type, std::u16string_vie
     out.Add(u"Apply");
 }
 
+// After the first rows, sizes the output for the whole sheet at their rate, so that the list of a
+// large sheet is not moved at every doubling.
+inline void ReserveAtRate(LineList& out, int rowsDone, int rowsTotal) {
+    if (rowsDone <= 0 || rowsTotal <= rowsDone) return;
+    const long double perRow = static_cast<long double>(out.Count()) / rowsDone;
+    out.Reserve(static_cast<size_t>(out.Count() + perRow * (rowsTotal - rowsDone) * 1.125L) + 64);
+}
+inline constexpr int kRateRows = 1024;
+
 inline int Number(std::u16string_view value) { return STI(value, true, 0); }
 
 // The one output file; its name may come from the sheet and must then be a plain name.

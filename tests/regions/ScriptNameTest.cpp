@@ -1,0 +1,147 @@
+// What both region scripts share: the SCRIPTNAME row, the end marker, the sample sheets.
+#include "Sheets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace rs;
+using namespace rs::test::regions;
+using rs::test::Crlf;
+using rs::test::ReadBytes;
+using rs::test::RunGenerator;
+using rs::test::TempDir;
+
+namespace {
+
+struct Format {
+    const char* generator;
+    std::string row;   // a data row of a faction
+    std::string end;   // a row whose region is "NULL"
+};
+
+const Format kFormats[] = {
+    {"regions", BasicRow(), BasicRow({{kRegion, "NULL"}})},
+    {"regions-adv", AdvRow(), AdvRow({{"Region", "NULL"}})},
+};
+
+class ScriptName : public ::testing::TestWithParam<Format> {
+protected:
+    // Runs a sheet; returns the files written, each name with its bytes.
+    std::vector<std::pair<std::string, std::string>> Run(const Lines& rows, RunStatus expect = RunStatus::Ok) {
+        TempDir in, out;
+        const auto r = RunGenerator(GetParam().generator, in.Write("sheet.csv", Sheet(rows)), out.u16());
+        EXPECT_EQ(r.status, expect);
+        EXPECT_TRUE(r.report.messages.empty());
+        errors = r.report.errors;
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& name : out.List()) files.emplace_back(name, out.Read(name));
+        return files;
+    }
+    // The script of the data row alone, as the default file holds it.
+    std::string Script() {
+        const auto files = Run({GetParam().row});
+        return files.size() == 1 ? files[0].second : "";
+    }
+    std::vector<std::string> errors;
+};
+
+TEST_P(ScriptName, KeywordInAnyLetterCaseNamesTheFile) {
+    const std::string expected = Script();
+    ASSERT_FALSE(expected.empty());
+    for (const char* keyword : {"SCRIPTNAME", "scriptname", "ScriptName", "sCRIPTnAME"}) {
+        SCOPED_TRACE(keyword);
+        const auto files = Run({std::string(keyword) + ";Europe.inc", GetParam().row});
+        EXPECT_EQ(files, (std::vector<std::pair<std::string, std::string>>{{"Europe.inc", expected}}));
+    }
+}
+
+TEST_P(ScriptName, LastNameBeforeTheEndWins) {
+    const std::string expected = Script();
+    const auto files = Run({"SCRIPTNAME;First.inc", GetParam().row, "ScriptName;Second.inc", GetParam().end,
+                            "SCRIPTNAME;AfterTheEnd.inc"});
+    EXPECT_EQ(files, (std::vector<std::pair<std::string, std::string>>{{"Second.inc", expected}}));
+}
+
+TEST_P(ScriptName, OnlyTheKeywordItselfIsADirective) {
+    // Not trimmed, not a prefix: such rows are data rows and write lines of their own.
+    for (const char* keyword : {" SCRIPTNAME", "SCRIPTNAMES", "SCRIPT"}) {
+        SCOPED_TRACE(keyword);
+        const auto files = Run({std::string(keyword) + ";Europe.inc"});
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].first, "Cities.inc");
+        EXPECT_NE(files[0].second, "");
+    }
+}
+
+TEST_P(ScriptName, NameThatIsNoPlainFileNameIsRefused) {
+    for (const std::string name : {"../Cities.inc", "sub/Cities.inc", "..", ".", "a\\b.inc", "tab\tname.inc"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Run({GetParam().row, "SCRIPTNAME;" + name}, RunStatus::Failed).empty());
+        EXPECT_EQ(errors, std::vector<std::string>{"Invalid output file name: " + name});
+    }
+    // A directive row without a name gives the empty name.
+    EXPECT_TRUE(Run({"SCRIPTNAME", GetParam().row}, RunStatus::Failed).empty());
+    EXPECT_EQ(errors, std::vector<std::string>{"Invalid output file name: "});
+}
+
+TEST_P(ScriptName, OnlyTheNameThatIsUsedIsChecked) {
+    const std::string expected = Script();
+    EXPECT_EQ(Run({"SCRIPTNAME;../x.inc", GetParam().row, "SCRIPTNAME;Good.inc"}),
+              (std::vector<std::pair<std::string, std::string>>{{"Good.inc", expected}}));
+    EXPECT_EQ(Run({GetParam().row, GetParam().end, "SCRIPTNAME;../x.inc"}),
+              (std::vector<std::pair<std::string, std::string>>{{"Cities.inc", expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, ScriptName, ::testing::ValuesIn(kFormats), [](const auto& info) {
+    return info.param.generator == std::string("regions") ? std::string("Basic") : std::string("Advanced");
+});
+
+std::string Source(const std::string& rel) { return std::string(ROWSMITH_SOURCE_DIR) + "/" + rel; }
+
+struct Sample {
+    const char* generator;
+    const char* sheet;     // under examples/regions
+    const char* file;      // the name its SCRIPTNAME row gives
+    const char* expected;  // under tests/regions/expected
+    SettingList settings;
+};
+
+const Sample kSamples[] = {
+    {"regions", "regions_basic.csv", "Cities_1805.inc", "basic.inc", {}},
+    {"regions-adv", "regions_adv.csv", "Regions_1880.inc", "adv.inc", {}},
+    {"regions-adv", "regions_adv.csv", "Regions_1880.inc", "adv_explo.inc", {{"cbExplo", u"1"}}},
+};
+
+TEST(Samples, ConvertToTheExpectedScripts) {
+    for (const auto& s : kSamples) {
+        SCOPED_TRACE(s.expected);
+        TempDir out;
+        const auto r =
+            RunGenerator(s.generator, FromUtf8(Source(std::string("examples/regions/") + s.sheet)), out.u16(), s.settings);
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        EXPECT_EQ(out.List(), std::vector<std::string>{s.file});
+        EXPECT_EQ(out.Read(s.file), ReadBytes(Source(std::string("tests/regions/expected/") + s.expected)));
+    }
+}
+
+#ifndef _WIN32
+// The command line reaches both generators and their check boxes by the controls' names.
+TEST(Samples, CommandLine) {
+    TempDir out;
+    const std::string cmd = std::string("\"") + ROWSMITH_CLI + "\" regions-adv --input \"" +
+                            Source("examples/regions/regions_adv.csv") + "\" --output \"" + out.path().string() +
+                            "\" --set cbExplo=true --set cbResources5=0";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(out.Read("Regions_1880.inc"), ReadBytes(Source("tests/regions/expected/adv_explo.inc")));
+
+    TempDir basic;
+    const std::string cmd2 = std::string("\"") + ROWSMITH_CLI + "\" regions --input \"" +
+                             Source("examples/regions/regions_basic.csv") + "\" --output \"" + basic.path().string() +
+                             "\" --set edRegion=2";
+    ASSERT_EQ(std::system(cmd2.c_str()), 0);
+    EXPECT_EQ(basic.Read("Cities_1805.inc"), ReadBytes(Source("tests/regions/expected/basic.inc")));
+}
+#endif
+
+}  // namespace
