@@ -1,0 +1,37 @@
+// Rowsmith: one window that turns CSV sheets into TORVEX data files.
+//   Rowsmith                     the window
+//   Rowsmith --measure-startup   prints the time from start to a shown window, then ends
+#include "app/Dialogs.h"
+#include "app/Style.h"
+#include "app/URowsmith.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
+    bool measure = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--measure-startup") == 0) measure = true;
+
+    // Numbers are formatted without the C locale, so the toolkit's setlocale changes nothing.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(rs::kProgramName);
+    rs::ModalDialogs dialogs;
+    rs::ApplyStyle(app, dialogs);
+    rs::TMain Main(dialogs);
+    Main.show();
+    if (measure) {
+        while (!(Main.windowHandle() && Main.windowHandle()->isExposed()) && clock.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents();
+        std::printf("Start-up to a shown window: %lld ms\n", static_cast<long long>(clock.elapsed()));
+        return 0;
+    }
+    return QApplication::exec();
+}

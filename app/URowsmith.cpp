@@ -1,0 +1,522 @@
+#include "app/URowsmith.h"
+
+#include "app/Dialogs.h"
+#include "app/PageLayout.h"
+#include "app/UpDown.h"
+#include "text/Failure.h"
+#include "text/QMProcUtils.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <tuple>
+
+namespace rs {
+
+namespace {
+
+const QString kCaption = QStringLiteral("CSV file to TORVEX data files 0.85");
+const QString kInputFilter = QStringLiteral("CSV file (*.csv)|*.csv");
+const QString kFolderCaption = QStringLiteral("Choose an output folder");
+
+constexpr int kNumberFieldWidth = 48;
+constexpr int kTextFieldWidth = 130;
+constexpr int kShortTextFieldWidth = 56;  // a field with a row of buttons beside it
+constexpr int kWrapWidth = 340;           // longer labels wrap
+constexpr int kNoteMaxWidth = 420;
+constexpr int kNoteMinWidth = 160;
+constexpr int kButtonMinWidth = 96;
+
+QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::u16string U(const QString& s) { return s.toStdU16String(); }
+
+// Captions of buttons, boxes and tabs: an "&" is text, not a keyboard mnemonic.
+QString Caption(std::u16string_view s) { return Q(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+QString PlainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>") : text;
+}
+
+// The size the page layout gives a widget whose size hint does not tell it.
+void SetPreferredSize(QWidget* w, QSize size) { w->setProperty("preferredSize", size); }
+
+QLabel* PlainLabel(const QString& text, const QString& name, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    return l;
+}
+
+// Reaches the user through the window's boxes.
+class WindowReporter : public Reporter {
+public:
+    WindowReporter(Dialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
+    void Message(const std::u16string& text) override { dialogs_.Message(parent_, Q(text)); }
+    void Error(const std::u16string& text) override { dialogs_.Error(parent_, Q(text)); }
+
+private:
+    Dialogs& dialogs_;
+    QWidget* parent_;
+};
+
+// Texts of a page: long labels wrap; a note is as wide as its longest line allows and as high as its text.
+void SizeText(QWidget* w) {
+    w->ensurePolished();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->sizeHint().width() > kWrapWidth) {
+            l->setWordWrap(true);
+            SetPreferredSize(l, {kWrapWidth, l->heightForWidth(kWrapWidth)});
+        }
+    } else if (auto* note = qobject_cast<QPlainTextEdit*>(w)) {
+        const QFontMetrics fm(note->font());
+        const QString text = note->toPlainText();
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+        // Frame, document margins and a little slack, so that written lines do not wrap again.
+        const int frame = 2 * note->frameWidth() + 2 * static_cast<int>(note->document()->documentMargin()) + 8;
+        // Room for a scroll bar too, should the page give the box less height than its text.
+        const int bar = note->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, note);
+        const int width = std::clamp(widest + frame + bar, kNoteMinWidth, kNoteMaxWidth);
+        // A line to spare: the box scrolls by whole lines and shows its scroll bar before the last one is cut.
+        const int height = fm.boundingRect(QRect(0, 0, width - frame, 100000), Qt::TextWordWrap, text).height() +
+                           frame + fm.lineSpacing();
+        SetPreferredSize(note, {width, height});
+    }
+}
+
+}  // namespace
+
+QString ProgramDriveRoot() {
+    const std::filesystem::path exe(QCoreApplication::applicationFilePath().toStdU16String());
+    const std::filesystem::path root = exe.root_path();
+    return root.empty() ? QDir::toNativeSeparators(QDir::rootPath())
+                        : QDir::toNativeSeparators(QString::fromStdU16String(root.u16string()));
+}
+
+TMain::TMain(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(kCaption);
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    setFixedSize(kClientWidth, kClientHeight);
+    BuildCommonPart();
+    BuildPages();
+    setAcceptDrops(true);
+    // Fields take text drops themselves; a dropped sheet is the window's.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->acceptDrops()) w->installEventFilter(this);
+    FormCreate();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TMain::~TMain() { FormDestroy(); }
+
+void TMain::FormCreate() {
+    slCSVFile = std::make_unique<LineList>();
+    ODInput.filter = kInputFilter;
+}
+
+void TMain::FormDestroy() { slCSVFile.reset(); }
+
+void TMain::RunHandler(const std::function<void()>& body) {
+    auto report = [this](const QString& text) {
+        try {
+            dialogs_.Error(this, text);
+        } catch (...) {
+            // Nothing may cross the event loop, not even a failing report.
+        }
+    };
+    try {
+        body();
+    } catch (const Failure& f) {
+        report(Q(f.text()));
+    } catch (const RunAborted&) {
+        // Already shown by the run.
+    } catch (const std::bad_alloc&) {
+        report(QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        report(QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(QStringLiteral("Unknown failure"));
+    }
+}
+
+void TMain::BuildCommonPart() {
+    auto* banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("Banner"));
+    banner->setGeometry(0, 0, kClientWidth, 60);
+    auto* title = PlainLabel(QStringLiteral("Rowsmith"), QStringLiteral("BannerTitle"), banner);
+    title->setGeometry(22, 6, 400, 30);
+    auto* subtitle = PlainLabel(QStringLiteral("CSV file to TORVEX data files"), QStringLiteral("BannerSubtitle"), banner);
+    subtitle->setFont(font());
+    subtitle->setGeometry(24, 36, 400, 16);
+
+    constexpr int labelX = 24, editX = 130, editW = 624, buttonX = editX + editW + 4, rowH = 22;
+    auto row = [&](const QString& labelName, const QString& caption, const QString& editName,
+                   const QString& buttonName, int y) {
+        auto* label = PlainLabel(caption, labelName, this);
+        label->setGeometry(labelX, y, editX - labelX - 6, rowH);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(editName);
+        edit->setGeometry(editX, y, editW, rowH);
+        label->setBuddy(edit);
+        auto* button = new QToolButton(this);
+        button->setObjectName(buttonName);
+        button->setText(QStringLiteral("..."));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(buttonX, y, 28, rowH);
+        return std::pair{edit, button};
+    };
+    QToolButton* sbInput = nullptr;
+    QToolButton* sbSelectDir = nullptr;
+    std::tie(edInputFile, sbInput) =
+        row(QStringLiteral("nbInputFile"), QStringLiteral("Input CSV file"), QStringLiteral("edInputFile"),
+            QStringLiteral("sbInput"), 92);
+    std::tie(edOutputPath, sbSelectDir) =
+        row(QStringLiteral("lbOutputPath"), QStringLiteral("Output Path"), QStringLiteral("edOutputPath"),
+            QStringLiteral("sbSelectDir"), 128);
+    connect(sbInput, &QToolButton::clicked, this, [this] { RunHandler([this] { sbInputClick(); }); });
+    connect(sbSelectDir, &QToolButton::clicked, this, [this] { RunHandler([this] { sbSelectDirClick(); }); });
+
+    auto* hint = PlainLabel(QStringLiteral("All numbering start at 1, there is no column or line 0"),
+                            QStringLiteral("lbHintNumbering"), this);
+    QFont bold = hint->font();
+    bold.setBold(true);
+    hint->setFont(bold);
+    hint->setGeometry(labelX, 172, kClientWidth - 2 * labelX, 18);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setGeometry(0, kClientHeight - kPageControlHeight, kClientWidth, kPageControlHeight);
+    PageControl->setUsesScrollButtons(true);
+
+    setTabOrder(edInputFile, edOutputPath);
+    setTabOrder(edOutputPath, PageControl);
+}
+
+void TMain::BuildPages() {
+    for (const PageSpec& spec : Pages()) BuildPage(spec);
+    PageControl->setCurrentIndex(kStartPage);
+}
+
+void TMain::BuildPage(const PageSpec& spec) {
+    Page& page = pages_[spec.control];
+    auto* sheet = new QWidget(PageControl);
+    sheet->setObjectName(Q(spec.control));
+    // A page made before it joins the window would keep the application's font.
+    sheet->setFont(font());
+    PageControl->addTab(sheet, Caption(spec.caption));
+    page.sheet = sheet;
+
+    // A page that outgrows its room scrolls rather than hiding controls.
+    auto* box = new QVBoxLayout(sheet);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    box->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setObjectName(Q(spec.control) + QStringLiteral("Content"));
+    scroll->setWidget(content);
+
+    std::vector<Section> sections;
+    std::vector<QWidget*> pageTexts;
+    for (const std::string& name : spec.generators) {
+        const GeneratorSpec* g = FindGenerator(name);
+        if (!g) continue;  // not written yet: its page stays empty
+        Section section;
+        bool heading = false;
+        auto addText = [&](const PageText& t) {
+            Block b;
+            b.wide = true;
+            if (t.kind == PageText::Kind::Label) {
+                QLabel* l = PlainLabel(Q(t.text), Q(t.control), content);
+                b.right.push_back(l);
+            } else {
+                auto* note = new QPlainTextEdit(content);
+                note->setObjectName(Q(t.control));
+                note->setPlainText(Q(t.text));
+                b.right.push_back(note);
+                b.flexible = true;
+                b.gapBefore = 8;
+            }
+            pageTexts.push_back(b.right.front());
+            section.blocks.push_back(std::move(b));
+        };
+        // A generator's first label heads its part of the page.
+        for (const PageText& t : g->texts)
+            if (t.kind == PageText::Kind::Label) {
+                addText(t);
+                heading = true;
+                break;
+            }
+
+        for (const SettingSpec& s : g->settings) {
+            if (page.fields.count(s.name)) continue;  // shared with an earlier generator of the page
+            const QString name = Q(s.name);
+            const QString hint = Q(s.hint);
+            Block b;
+            QWidget* field = nullptr;
+            switch (s.kind) {
+                case SettingKind::Column:
+                case SettingKind::Number:
+                case SettingKind::Text: {
+                    auto* edit = new QLineEdit(Q(s.value), content);
+                    edit->setObjectName(name);
+                    const int width = s.kind != SettingKind::Text ? kNumberFieldWidth
+                                      : s.quick.empty()          ? kTextFieldWidth
+                                                                 : kShortTextFieldWidth;
+                    edit->setFixedWidth(width);
+                    QLabel* label = PlainLabel(Q(s.label), name + QStringLiteral("Label"), content);
+                    label->setBuddy(edit);
+                    b.left.push_back(label);
+                    if (!s.note.empty()) {
+                        QLabel* note = PlainLabel(Q(s.note), name + QStringLiteral("Note"), content);
+                        note->setProperty("note", true);
+                        b.left.push_back(note);
+                    }
+                    b.right.push_back(edit);
+                    if (!s.spinner.empty()) {
+                        auto* ud = new UpDown(edit, s.spinMin, s.spinMax, content);
+                        ud->setObjectName(Q(s.spinner));
+                        b.spinner = ud;
+                    }
+                    if (!s.quick.empty()) b.rowGap = 1;
+                    for (const QuickButton& q : s.quick) {
+                        auto* button = new QToolButton(content);
+                        button->setObjectName(Q(q.control));
+                        button->setText(Caption(q.caption));
+                        button->setFocusPolicy(Qt::NoFocus);
+                        button->ensurePolished();
+                        button->setFixedSize(std::max(22, button->fontMetrics().horizontalAdvance(button->text()) + 8),
+                                             edit->sizeHint().height());
+                        // sbstrClick: the pressed button's caption becomes the field's text.
+                        connect(button, &QToolButton::clicked, this, [this, button, edit] {
+                            RunHandler([button, edit] { edit->setText(button->text()); });
+                        });
+                        b.right.push_back(button);
+                    }
+                    field = edit;
+                    break;
+                }
+                case SettingKind::Check: {
+                    auto* check = new QCheckBox(Caption(s.label), content);
+                    check->setObjectName(name);
+                    check->setChecked(s.value == u"1");
+                    b.wide = true;
+                    b.right.push_back(check);
+                    field = check;
+                    break;
+                }
+                case SettingKind::Radio: {
+                    auto* group = new QGroupBox(Caption(s.label), content);
+                    group->setObjectName(name);
+                    auto* items = new QVBoxLayout(group);
+                    items->setContentsMargins(6, 4, 6, 4);
+                    items->setSpacing(2);
+                    const int selected = STI(s.value, true, -1);
+                    std::vector<QRadioButton*>& buttons = page.radios[s.name];
+                    for (size_t i = 0; i < s.items.size(); ++i) {
+                        auto* item = new QRadioButton(Caption(s.items[i]), group);
+                        item->setObjectName(name + QLatin1Char('_') + QString::number(i));
+                        item->setChecked(static_cast<int>(i) == selected);
+                        items->addWidget(item);
+                        buttons.push_back(item);
+                        if (!s.presets.empty()) {
+                            // rgGameClick: selecting an item loads its preset into the page's fields.
+                            const PageSpec* pageSpec = &spec;
+                            connect(item, &QRadioButton::toggled, this, [this, pageSpec, &s, i](bool on) {
+                                if (on) RunHandler([this, pageSpec, &s, i] { LoadPreset(*pageSpec, s, i); });
+                            });
+                        }
+                    }
+                    b.wide = true;
+                    b.gapBefore = 8;
+                    b.right.push_back(group);
+                    field = group;
+                    break;
+                }
+            }
+            if (!hint.isEmpty()) {
+                field->setToolTip(PlainToolTip(hint));
+                field->setCursor(Qt::WhatsThisCursor);
+            }
+            page.fields[s.name] = field;
+            section.blocks.push_back(std::move(b));
+        }
+
+        bool skippedHeading = !heading;
+        for (const PageText& t : g->texts) {
+            if (!skippedHeading && t.kind == PageText::Kind::Label) {
+                skippedHeading = true;
+                continue;
+            }
+            addText(t);
+        }
+
+        Block buttons;
+        buttons.wide = true;
+        buttons.gapBefore = 10;
+        auto* run = new QPushButton(Caption(g->caption), content);
+        run->setObjectName(Q(g->button));
+        run->setMinimumWidth(kButtonMinWidth);
+        connect(run, &QPushButton::clicked, this, [this, g] { RunHandler([this, g] { GeneratorClick(*g); }); });
+        buttons.right.push_back(run);
+        if (!g->helpButton.empty()) {
+            auto* help = new QPushButton(QStringLiteral("?"), content);
+            help->setObjectName(Q(g->helpButton));
+            help->setStyleSheet(QStringLiteral("padding: 3px 6px;"));
+            connect(help, &QPushButton::clicked, this, [this, g] {
+                RunHandler([this, g] { dialogs_.Message(this, Q(g->helpText)); });
+            });
+            buttons.right.push_back(help);
+        }
+        section.blocks.push_back(std::move(buttons));
+        generatorPage_[g->name] = spec.control;
+        sections.push_back(std::move(section));
+    }
+
+    // A widget that the style sheet styles passes no font on to the widgets made inside it, so every
+    // control of the page takes the window's font itself (before it is measured).
+    scroll->viewport()->setFont(font());
+    for (QWidget* w : sheet->findChildren<QWidget*>()) w->setFont(font());
+    for (QWidget* w : pageTexts) SizeText(w);
+
+    // The page's room: the page control less its tabs and frame.
+    const int room = kPageControlHeight - PageControl->tabBar()->sizeHint().height() - 4;
+    const QSize used = PageLayout(room).Place(sections, content);
+    content->setMinimumSize(used);
+}
+
+void TMain::LoadPreset(const PageSpec& spec, const SettingSpec& radio, size_t index) {
+    if (index >= radio.presets.size()) return;
+    const Page& page = pages_.at(spec.control);
+    for (const auto& [name, value] : radio.presets[index]) {
+        const auto it = page.fields.find(name);
+        if (it == page.fields.end()) continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(it->second))
+            edit->setText(Q(value));
+        else if (auto* check = qobject_cast<QCheckBox*>(it->second))
+            check->setChecked(value == u"1");
+    }
+}
+
+QString TMain::FieldText(const Page& page, const SettingSpec& s) const {
+    const auto it = page.fields.find(s.name);
+    if (it == page.fields.end()) return Q(s.value);
+    if (auto* edit = qobject_cast<QLineEdit*>(it->second)) return edit->text();
+    if (auto* check = qobject_cast<QCheckBox*>(it->second))
+        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (const auto r = page.radios.find(s.name); r != page.radios.end())
+        for (size_t i = 0; i < r->second.size(); ++i)
+            if (r->second[i]->isChecked()) return QString::number(i);
+    return QStringLiteral("-1");
+}
+
+void TMain::GeneratorClick(const GeneratorSpec& g) {
+    const Page& page = pages_.at(generatorPage_.at(g.name));
+    RunRequest request{U(edInputFile->text()), U(edOutputPath->text()), Settings(g.settings)};
+    for (const SettingSpec& s : g.settings) request.settings.Set(s.name, U(FieldText(page, s)));
+    WindowReporter reporter(dialogs_, this);
+    Run(g, request, *slCSVFile, reporter);
+}
+
+void TMain::ChooseInputFile(const QString& fileName) {
+    ODInput.fileName = fileName;
+    edInputFile->setText(fileName);
+    edOutputPath->setText(Q(FolderOf(U(edInputFile->text()))));
+}
+
+void TMain::sbInputClick() {
+    // The dialog's result is not consulted: a cancel falls back on the last confirmed name.
+    const QString chosen = dialogs_.OpenFile(this, QtFilter(ODInput.filter), ODInput.fileName);
+    if (!chosen.isEmpty()) ODInput.fileName = chosen;
+    if (ODInput.fileName.isEmpty()) return;
+    ChooseInputFile(ODInput.fileName);
+}
+
+void TMain::sbSelectDirClick() {
+    const QString folder = dialogs_.ChooseFolder(this, kFolderCaption, ProgramDriveRoot());
+    if (!folder.isEmpty()) edOutputPath->setText(folder);
+}
+
+QString TMain::DroppedCsv(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+            return QDir::toNativeSeparators(url.toLocalFile());
+    return {};
+}
+
+bool TMain::HandleDrag(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (DroppedCsv(e->mimeData()).isEmpty()) return false;
+            e->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            const QString file = DroppedCsv(e->mimeData());
+            if (file.isEmpty()) return false;
+            e->acceptProposedAction();
+            RunHandler([this, &file] { ChooseInputFile(file); });
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!HandleDrag(event)) event->ignore();
+}
+
+void TMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (!HandleDrag(event)) event->ignore();
+}
+
+void TMain::dropEvent(QDropEvent* event) {
+    if (!HandleDrag(event)) event->ignore();
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) && HandleDrag(event)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace rs

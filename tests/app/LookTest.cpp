@@ -1,0 +1,147 @@
+// The window with every generator that has registered itself: each one's controls on
+// its page with their defaults, every page readable without scrolling, and pictures.
+#include "WindowSupport.h"
+#include "app/URowsmith.h"
+#include "app/UpDown.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace rs;
+using rs::test::FakeDialogs;
+
+namespace {
+
+QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class Look : public ::testing::Test {
+protected:
+    FakeDialogs dialogs;
+    std::unique_ptr<TMain> main = std::make_unique<TMain>(dialogs);
+    QTabWidget* pages = main->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+
+    template <class T = QWidget>
+    T* On(QWidget* page, const std::string& name) const {
+        const QList<T*> found = page->findChildren<T*>(Q(name));
+        EXPECT_EQ(found.size(), 1) << name << " on " << page->objectName().toStdString();
+        return found.isEmpty() ? nullptr : found.front();
+    }
+};
+
+// Captions of buttons and boxes show an "&" as written.
+QString Shown(std::u16string_view s) { return Q(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// Two generators of a page may share a control: the first to name it gives its label and default.
+const SettingSpec& Owner(const PageSpec& page, const SettingSpec& s) {
+    for (const std::string& name : page.generators)
+        if (const GeneratorSpec* g = FindGenerator(name))
+            if (const SettingSpec* first = FindSetting(*g, s.name)) return *first;
+    return s;
+}
+
+TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
+    for (int p = 0; p < pages->count(); ++p) {
+        QWidget* page = pages->widget(p);
+        const PageSpec& spec = Pages()[static_cast<size_t>(p)];
+        for (const std::string& name : spec.generators) {
+            const GeneratorSpec* g = FindGenerator(name);
+            if (!g) continue;
+            SCOPED_TRACE(name);
+            if (auto* b = On<QPushButton>(page, g->button)) {
+                EXPECT_EQ(b->text(), Shown(g->caption));
+            }
+            if (!g->helpButton.empty()) On<QPushButton>(page, g->helpButton);
+            for (const SettingSpec& own : g->settings) {
+                const SettingSpec& s = Owner(spec, own);
+                SCOPED_TRACE(s.name);
+                if (s.kind == SettingKind::Check) {
+                    if (auto* c = On<QCheckBox>(page, s.name)) {
+                        EXPECT_EQ(c->text(), Shown(s.label));
+                        EXPECT_EQ(c->isChecked(), s.value == u"1");
+                    }
+                } else if (s.kind == SettingKind::Radio) {
+                    if (auto* box = On<QGroupBox>(page, s.name)) {
+                        EXPECT_EQ(box->title(), Shown(s.label));
+                    }
+                    for (size_t i = 0; i < s.items.size(); ++i)
+                        if (auto* r = On<QRadioButton>(page, s.name + "_" + std::to_string(i))) {
+                            EXPECT_EQ(r->text(), Shown(s.items[i]));
+                            EXPECT_EQ(r->isChecked(), Q(s.value) == QString::number(i));
+                        }
+                } else if (auto* e = On<QLineEdit>(page, s.name)) {
+                    EXPECT_EQ(e->text(), Q(s.value));
+                    bool labelled = false;
+                    for (QLabel* l : page->findChildren<QLabel*>()) labelled |= l->buddy() == e && l->text() == Q(s.label);
+                    EXPECT_TRUE(labelled);
+                }
+                if (!s.hint.empty()) {
+                    if (auto* w = On(page, s.name)) {
+                        EXPECT_FALSE(w->toolTip().isEmpty());
+                    }
+                }
+                if (!s.spinner.empty()) On<UpDown>(page, s.spinner);
+                for (const QuickButton& q : s.quick) On<QToolButton>(page, q.control);
+            }
+            for (const PageText& t : g->texts) {
+                if (t.kind == PageText::Kind::Label) {
+                    if (auto* l = On<QLabel>(page, t.control)) {
+                        EXPECT_EQ(l->text(), Q(t.text));
+                    }
+                } else if (auto* m = On<QPlainTextEdit>(page, t.control)) {
+                    EXPECT_EQ(m->toPlainText(), Q(t.text));
+                }
+            }
+        }
+    }
+}
+
+// Each page shows all its controls at once, none over another; its picture goes to the build folder.
+TEST_F(Look, EveryPageFitsItsRoom) {
+    main->show();
+    QApplication::processEvents();
+    const std::string dir = rs::test::ShotsDir();
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        QApplication::processEvents();
+        QWidget* page = pages->widget(p);
+        const std::string name = page->objectName().toStdString();
+        auto* scroll = page->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* content = scroll->widget();
+        EXPECT_LE(content->minimumWidth(), scroll->viewport()->width()) << name;
+        EXPECT_LE(content->minimumHeight(), scroll->viewport()->height()) << name;
+        std::vector<QWidget*> controls;
+        for (QWidget* w : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->objectName() != QLatin1String("SectionSeparator")) controls.push_back(w);
+        for (size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_TRUE(content->rect().contains(controls[i]->geometry())) << controls[i]->objectName().toStdString();
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << controls[i]->objectName().toStdString() << " over " << controls[j]->objectName().toStdString();
+        }
+        // The window's 8-point font reaches every control of the page.
+        for (QWidget* w : content->findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QGroupBox*>(w)) {
+                EXPECT_EQ(w->font().pointSize(), 8) << w->objectName().toStdString();
+            }
+        }
+        const QString file = Q(dir) + QStringLiteral("/%1-%2.png").arg(p + 1, 2, 10, QLatin1Char('0')).arg(Q(name));
+        EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
+    }
+    pages->setCurrentIndex(TMain::kStartPage);
+}
+
+}  // namespace

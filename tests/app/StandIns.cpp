@@ -1,0 +1,91 @@
+// Stand-ins for generators that this binary does not link: they register under the real
+// names, so their pages are built by the window as the real ones will be, and they
+// write back the settings record they were given.
+#include "generators/Generator.h"
+#include "text/QMProcUtils.h"
+
+namespace rs::test {
+namespace {
+
+// "Settings.txt": one "name=value" line per setting, in the registry's order.
+Outputs EchoSettings(const std::string& generator, const std::vector<std::string>& names, const LineList& rows,
+                     const Settings& settings) {
+    LineList lines;
+    lines.Add(u"rows=" + ITS(rows.Count()));
+    for (const auto& n : names) lines.Add(std::u16string(n.begin(), n.end()) + u"=" + settings.Text(n));
+    Outputs out;
+    out.push_back({std::u16string(generator.begin(), generator.end()) + u".txt", std::move(lines)});
+    return out;
+}
+
+GeneratorSpec Terrain() {
+    GeneratorSpec g;
+    g.name = "terrain";
+    g.button = "btMakeTerrains";
+    g.caption = u"Make Script";
+    g.handler = "btMakeTerrainsClick";
+    g.settings.push_back({"edUniquesKeys", u"Uniques keys last line", u"15", SettingKind::Number,
+                          u"The last line where uniques keys (not depending of a weather) end"});
+    g.settings.push_back({"edNumberOfMove", u"Number of units move", u"14", SettingKind::Number});
+    g.settings.push_back({"edName", u"Name <with> & sign", u"a<b>", SettingKind::Text});
+    g.settings.push_back({"ckFlag", u"Flag & more", u"0", SettingKind::Check, u"Ticks <b>this</b>"});
+    SettingSpec game{"rgGame", u"Game", u"0", SettingKind::Radio};
+    game.items = {u"KTR/LUT and newer", u"Previous"};
+    game.presets = {{{"edUniquesKeys", u"15"}, {"edNumberOfMove", u"12"}},
+                    {{"edUniquesKeys", u"8"}, {"edNumberOfMove", u"12"}, {"ckFlag", u"1"}}};
+    g.settings.push_back(game);
+    g.texts.push_back({PageText::Kind::Label, "lbTerrainsUse", u"Use Terrains_xxx.xls, one sheet for each export"});
+    g.texts.push_back({PageText::Kind::Label, "lbMarkup", u"<----- not <b>bold</b>"});
+    g.texts.push_back({PageText::Kind::Note, "MemoTerrain", u"first line \nsecond line"});
+    g.run = [](const LineList& rows, const Settings& s, RunContext&) {
+        return EchoSettings("terrain", {"edUniquesKeys", "edNumberOfMove", "edName", "ckFlag", "rgGame"}, rows, s);
+    };
+    return g;
+}
+
+// Two generators of one page that share a field.
+GeneratorSpec Weather() {
+    GeneratorSpec g;
+    g.name = "weather";
+    g.button = "btMakeWeather";
+    g.caption = u"Make Script ZIFO - HEW - BUQ";
+    g.handler = "btMakeWeatherClick";
+    g.settings.push_back({"edShared", u"Shared", u"11", SettingKind::Number});
+    g.run = [](const LineList& rows, const Settings& s, RunContext&) { return EchoSettings("weather", {"edShared"}, rows, s); };
+    return g;
+}
+
+GeneratorSpec Weather2() {
+    GeneratorSpec g;
+    g.name = "weather2";
+    g.button = "btMakeWeather2";
+    g.caption = u"Make Script KTR - SAV and others...";
+    g.handler = "btMakeWeather2Click";
+    g.settings.push_back({"edShared", u"Shared again", u"5", SettingKind::Number});
+    g.settings.push_back({"edOwn", u"Own", u"x", SettingKind::Text});
+    g.run = [](const LineList& rows, const Settings& s, RunContext&) {
+        return EchoSettings("weather2", {"edShared", "edOwn"}, rows, s);
+    };
+    return g;
+}
+
+// A help button, and a failure that is no std::exception: it escapes the frame.
+GeneratorSpec ColonialAreas() {
+    GeneratorSpec g;
+    g.name = "colonial-areas";
+    g.button = "btColAreas";
+    g.caption = u"ColonialAreas.ini";
+    g.handler = "btColAreasClick";
+    g.helpButton = "btHelpColonialAreas";
+    g.helpText = u"Help <b>text</b>\n\rsecond line";
+    g.run = [](const LineList&, const Settings&, RunContext&) -> Outputs { throw 42; };
+    return g;
+}
+
+const Registrar terrain{Terrain};
+const Registrar weather{Weather};
+const Registrar weather2{Weather2};
+const Registrar colonial{ColonialAreas};
+
+}  // namespace
+}  // namespace rs::test
