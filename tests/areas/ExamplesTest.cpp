@@ -4,31 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using namespace rs;
 using rs::test::TempDir;
 
 namespace {
-
-#ifdef _WIN32
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
-// cmd.exe takes the whole line in one more pair of quotes.
-int Shell(const std::string& cmd) { return std::system(("\"" + cmd + "\"").c_str()); }
-#else
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-int Shell(const std::string& cmd) {
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-#endif
 
 std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
@@ -51,14 +31,14 @@ TEST(AreaExamples, CommandLineGivesTheKeptFiles) {
     const std::filesystem::path examples = std::filesystem::path(ROWSMITH_SOURCE_DIR) / "examples" / "areas";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        TempDir out, io;
-        std::string cmd = Quote(ROWSMITH_CLI) + " " + c.generator + " --input " + Quote((examples / c.sheet).string()) +
-                          " --output " + Quote(out.path().string()) + " --codepage windows-1252";
-        for (const auto& s : c.sets) cmd += " --set " + Quote(s);
-        cmd += " >" + Quote((io.path() / "stdout").string()) + " 2>" + Quote((io.path() / "stderr").string());
-        EXPECT_EQ(Shell(cmd), 0);
-        EXPECT_EQ(io.Read("stdout"), "");
-        EXPECT_EQ(io.Read("stderr"), "");
+        TempDir out;
+        std::vector<std::string> args = {c.generator, "--input", (examples / c.sheet).string(), "--output",
+                                         out.path().string(), "--codepage", "windows-1252"};
+        for (const auto& s : c.sets) args.insert(args.end(), {"--set", s});
+        const auto r = rs::test::RunCli(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
         const std::filesystem::path kept = examples / "expected" / c.expected;
         ASSERT_EQ(out.List(), FilesIn(kept));
         for (const auto& name : out.List()) {

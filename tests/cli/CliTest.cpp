@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace rs;
 using rs::test::Crlf;
@@ -11,27 +10,9 @@ using rs::test::TempDir;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using Result = rs::test::CliResult;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Result Cli(const std::vector<std::string>& args, const std::string& env = "") {
-    TempDir io;
-    std::string cmd = env;
-    cmd += ' ';
-    cmd += Quote(ROWSMITH_CLI);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote((io.path() / "out").string()) + " 2>" + Quote((io.path() / "err").string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WEXITSTATUS(status), io.Read("out"), io.Read("err")};
-}
+Result Cli(const std::vector<std::string>& args, const std::string& env = "") { return rs::test::RunCli(args, env); }
 
 const std::string kSheet = "UID;Name;Type;Alias\r\n12;Paris;City;par\r\n";
 
@@ -102,7 +83,7 @@ TEST(Cli, ShortRowEndsWithBothMessages) {
     TempDir tmp;
     const std::string in = ToUtf8(dir.Write("in.csv", "A;B;C\r\n1;x\r\n"));
     const Result r = Cli({"convert", "--verbose", "--input", in, "--output", dir.path().string()},
-                         "TMPDIR=" + Quote(tmp.path().string()));
+                         "TMPDIR='" + tmp.path().string() + "'");
     EXPECT_EQ(r.code, 1);
     const auto dumps = tmp.List();
     ASSERT_EQ(dumps.size(), 1u);

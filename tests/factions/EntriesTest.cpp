@@ -3,12 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 using namespace rs;
 using namespace rs::test;
 
@@ -123,22 +117,6 @@ struct Example {
     std::string generator, folder, sheet, output;
 };
 
-std::string Quoted(const std::string& s) {
-#ifdef _WIN32
-    return "\"" + s + "\"";
-#else
-    return "'" + s + "'";
-#endif
-}
-
-int ExitCode(int status) {
-#ifdef _WIN32
-    return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
 // Each sample sheet, through the command line, gives the file kept beside it.
 TEST(Entries, ExamplesThroughTheCommandLine) {
     const std::string root = ROWSMITH_SOURCE_DIR "/examples/";
@@ -151,10 +129,10 @@ TEST(Entries, ExamplesThroughTheCommandLine) {
     for (const auto& e : examples) {
         SCOPED_TRACE(e.generator);
         TempDir dir;
-        const std::string cmd = Quoted(ROWSMITH_CLI) + " " + e.generator + " --input " +
-                                Quoted(root + e.folder + "/" + e.sheet) + " --output " + Quoted(dir.path().string()) +
-                                " --codepage windows-1252";
-        EXPECT_EQ(ExitCode(std::system(cmd.c_str())), 0);
+        EXPECT_EQ(rs::test::RunCli({e.generator, "--input", root + e.folder + "/" + e.sheet, "--output",
+                                    dir.path().string(), "--codepage", "windows-1252"})
+                      .code,
+                  0);
         EXPECT_EQ(dir.List(), std::vector<std::string>{e.output});
         EXPECT_EQ(dir.Read(e.output), ReadBytes(root + e.folder + "/" + e.output));
     }
@@ -162,11 +140,11 @@ TEST(Entries, ExamplesThroughTheCommandLine) {
 
 TEST(Entries, CommandLineSettings) {
     TempDir dir;
-    const std::string cmd = Quoted(ROWSMITH_CLI) + " soi --input " +
-                            Quoted(ROWSMITH_SOURCE_DIR "/examples/soi/SOI_Europe.csv") + " --output " +
-                            Quoted(dir.path().string()) +
-                            " --codepage windows-1252 --set cbSOIComments=false --set edSOIFileName=Spheres.inc";
-    EXPECT_EQ(ExitCode(std::system(cmd.c_str())), 0);
+    EXPECT_EQ(rs::test::RunCli({"soi", "--input", ROWSMITH_SOURCE_DIR "/examples/soi/SOI_Europe.csv", "--output",
+                                dir.path().string(), "--codepage", "windows-1252", "--set", "cbSOIComments=false",
+                                "--set", "edSOIFileName=Spheres.inc"})
+                  .code,
+              0);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"Spheres.inc"});
     EXPECT_EQ(dir.Read("Spheres.inc"),
               Expected({"SetSOIVals = FRA|$Île-de-France|100|$Brandenburg|10|$Bohemia|15|$Lombardy|60",

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 namespace rs::test {
 
@@ -85,6 +88,37 @@ RunResult RunGenerator(const std::string& generator, const std::u16string& input
     RunResult r{RunStatus::Failed, {}};
     r.status = Run(*g, req, slCSVFile ? *slCSVFile : own, r.report);
     return r;
+}
+
+namespace {
+
+#ifdef _WIN32
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+#else
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+#endif
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& env) {
+    TempDir io;
+    std::string cmd = env;
+    cmd += ' ';
+    cmd += Quote(ROWSMITH_CLI);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote((io.path() / "out").string()) + " 2>" + Quote((io.path() / "err").string());
+#ifdef _WIN32
+    // cmd.exe takes the whole line in one more pair of quotes.
+    const int code = std::system(("\"" + cmd + " <NUL\"").c_str());
+#else
+    const int status = std::system((cmd + " </dev/null").c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    return {code, io.Read("out"), io.Read("err")};
 }
 
 }  // namespace rs::test

@@ -56,6 +56,14 @@ RunResult RunGenerator(const std::string& generator, const std::u16string& input
                        const std::vector<std::pair<std::string, std::u16string>>& settings = {},
                        LineList* slCSVFile = nullptr);
 
+// rowsmith-cli (ROWSMITH_CLI of the test binary) as a process.
+struct CliResult {
+    int code;
+    std::string out, err;  // standard output and standard error
+};
+// env: variable assignments for the process ("TMPDIR=/x LC_ALL=C"), POSIX only.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& env = "");
+
 // Sheet text (UTF-8 in the test source) as the bytes of a windows-1252 file.
 std::string Ansi(std::string_view utf8);
 

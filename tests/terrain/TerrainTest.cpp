@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace rs;
 using rs::test::Crlf;
 using rs::test::ReadBytes;
@@ -253,25 +251,8 @@ TEST(Terrain, HugeWeatherCountStopsBeforeFillingMemory) {
 }
 
 // rowsmith-cli as a process.
-struct CliResult {
-    int code;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CliResult Cli(const std::vector<std::string>& args) {
-    TempDir io;
-    std::string cmd = Quote(ROWSMITH_CLI);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote((io.path() / "out").string()) + " 2>" + Quote((io.path() / "err").string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WEXITSTATUS(status), io.Read("out"), io.Read("err")};
-}
+using rs::test::CliResult;
+CliResult Cli(const std::vector<std::string>& args) { return rs::test::RunCli(args); }
 
 TEST(TerrainCli, GamePresetLoadsBeforeTheOtherValues) {
     const std::string ktr = kExamples + "terrain/Terrains_Forest_KTR.csv";
