@@ -4,8 +4,11 @@
 #include "text/QMProcUtils.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
 #include <vector>
+
+using namespace std::string_view_literals;
 
 namespace rs {
 
@@ -25,48 +28,43 @@ ScenarioScriptSettings::ScenarioScriptSettings(const Settings& s)
 
 namespace scenario {
 
+// Lines are built at their final size: one allocation, no growth.
 void Add(Walk& w, std::initializer_list<std::u16string_view> parts) {
     size_t n = 0;
     for (auto p : parts) n += p.size();
-    std::u16string line;
-    line.reserve(n);
-    for (auto p : parts) line.append(p);
+    std::u16string line(n, u'\0');
+    char16_t* out = line.data();
+    for (auto p : parts) out = std::copy(p.begin(), p.end(), out);
     w.Script.Add(std::move(line));
 }
 
 void AddList(Walk& w, std::u16string_view head, std::initializer_list<std::u16string_view> items) {
-    size_t n = head.size() + items.size();
+    size_t n = head.size() + items.size() - 1;
     for (auto p : items) n += p.size();
-    std::u16string line;
-    line.reserve(n);
-    line.append(head);
-    bool first = true;
-    for (auto p : items) {
-        if (!first) line += u'|';
-        first = false;
-        line.append(p);
-    }
+    std::u16string line(n, u'|');
+    char16_t* out = std::copy(head.begin(), head.end(), line.data());
+    for (auto p : items) out = std::copy(p.begin(), p.end(), out) + 1;  // the "|" is already there
     w.Script.Add(std::move(line));
 }
 
 void SelectRowFaction(const Row& r, Walk& w) {
     if (IsNull(r.Faction)) return;
     w.cuFaction = r.Faction;
-    Add(w, {u"SelectFaction = ", w.cuFaction});
+    Add(w, {u"SelectFaction = "sv, w.cuFaction});
 }
 
 void SelectRowRegion(const Row& r, Walk& w) {
     if (IsNull(r.Region)) return;
     w.cuRegion = r.Region;
-    Add(w, {u"SelectRegion = ", w.cuRegion});
+    Add(w, {u"SelectRegion = "sv, w.cuRegion});
 }
 
 void FinishApplyCreate(const Row& r, Walk& w) {
     if (!IsNull(r.Name))
-        Add(w, {u"  SetName = ", r.Name});
+        Add(w, {u"  SetName = "sv, r.Name});
     else
-        w.Script.Add(u"  SetName = _genName");
-    w.Script.Add(u"  Apply");
+        Add(w, {u"  SetName = _genName"sv});
+    Add(w, {u"  Apply"sv});
 }
 
 namespace {
@@ -102,17 +100,17 @@ Command Call(std::u16string_view keyword, Handler h) { return Call({Is(keyword)}
 constexpr bool kEmpty = true, kNoEmpty = false;
 
 void ScriptName(Row& r, Walk& w) {
-    w.FileName = r.Param0;
+    w.FileName.assign(r.Param0);
     w.nameFromSheet = true;
 }
 
 void SelectRegion(Row& r, Walk& w) {
-    if (!IsNull(r.Param0)) Add(w, {u"SelectRegion = ", r.Param0});
+    if (!IsNull(r.Param0)) Add(w, {u"SelectRegion = "sv, r.Param0});
 }
 
 // An included file may select any faction: the next row with a faction selects it again.
 void Include(Row& r, Walk& w) {
-    Add(w, {u"  ", r.Param0});
+    Add(w, {u"  "sv, r.Param0});
     w.cuFaction.clear();
 }
 
@@ -120,112 +118,115 @@ void Include(Row& r, Walk& w) {
 const std::vector<Command>& Commands() {
     using V = Value;
     static const std::vector<Command> table = {
-        Call(u"SCRIPTNAME", ScriptName),
-        Line(u"ADDLOYFACCOEFF", kNoEmpty, u"AddLoyFacCoeff = ", V::Param0),
-        Line(u"ADDSUBFACRGN", kNoEmpty, u"AddSubFacRgn = ", V::Param0),
-        Line(u"AUTORAISEON", kNoEmpty, u"AutoRaiseON = ", V::Param0),
-        Line(u"CHANGEFIXING", kEmpty, u"ChangeFixing = ", V::Param0),
-        Call(u"CHANGELOYALTY", ChangeLoyalty),
-        Line(u"CHANGESUPPLY", kEmpty, u"ChangeSupply = ", V::Param0),
-        Line(u"CHANGEVPCOUNT", kEmpty, u"ChangeVPCount = ", V::Param0),
-        Line(u"CHECKAILEVEL", kEmpty, u"CheckAILevel = ", V::Param0),
-        Line(u"COUNTVP", kEmpty, u"CountVP = ", V::Param0),
-        Line(u"SCENDISPNAME", kEmpty, u"  ScenDispName = ", V::Name),
-        Line(u"SCENNAME", kNoEmpty, u"ScenName = ", V::Param0, ScriptName),
-        Call(u"STARTEVENT", StartEvent),
-        Line(u"ENDEVENT", kEmpty, u"EndEvent", V::None),
-        Line(u"EVALRGNOWNED", kEmpty, u"EvalRgnOwned = ", V::Param0),
-        Line(u"EVALRGNVP", kEmpty, u"EvalRgnVP = ", V::Param0),
-        Line(u"EVALRGNOBJ", kEmpty, u"EvalRgnObj = ", V::Param0),
-        Line(u"CHGEVTOCCURS", kEmpty, u"  ChgEvtOccurs = ", V::Param0),
-        Line(u"CONDITIONS", kEmpty, u"Conditions", V::None),
-        Line(u"FIXEDDATE", kNoEmpty, u"  FixedDate = ", V::Param0),
-        Line(u"MINDATE", kNoEmpty, u"  MinDate = ", V::Param0),
-        Line(u"MAXDATE", kNoEmpty, u"  MaxDate = ", V::Param0),
-        Line(u"MOVEUNIT", kNoEmpty, u"  MoveUnit = ", V::Param0),
-        Line(u"NOTENEMY", kNoEmpty, u"  NotEnemy = ", V::Param0),
-        Line(u"EVALUNQUNIT", kNoEmpty, u"  EvalUnqUnit = ", V::Param0),
-        Line(u"COUNTCTRLAREAS", kEmpty, u"  CountCtrlAreas = ", V::Param0),
-        Line(u"TURNINDEX", kNoEmpty, u"  TurnIndex = ", V::Param0),
-        Line(u"ACTIONS", kEmpty, u"Actions", V::None),
-        Call(u"ADDTOREGLIST", AddToRegList),
-        Line(u"COUNTUNITS", kNoEmpty, u"  CountUnits = ", V::Param0),
-        Line(u"EVALEVENT", kNoEmpty, u"  EvalEvent = ", V::Param0),
-        Call({Is(u"SELECTREGINAREA"), Is(u"SELREGINAREA")}, SelectRegInArea),
-        Call(u"PICKFROMREGLIST", PickFromRegList),
-        Call(u"PICKUNIT", PickUnit),
-        Line(u"ONATTACK", kNoEmpty, u"  OnAttack = ", V::Param0),
-        Line(u"PROBABILITY", kNoEmpty, u"  Probability = ", V::Param0),
-        Line(u"LOYALTYRULE", kNoEmpty, u"  LoyaltyRule = ", V::Param0),
-        Line(u"RULSUDDENDEATH", kNoEmpty, u"  RulSuddenDeath = ", V::Param0),
-        Line(u"RULPETTYWAR", kNoEmpty, u"  RulPettyWar = ", V::Param0),
-        Call(u"SELECTREGION", SelectRegion),
-        Call(u"SELMOSTNUMGROUP", SelMostNumGroup),
-        Line(u"GENMSG", kNoEmpty, u"  GenMsg", V::None),
-        Call(u"REMOVEUNIT", RemoveUnit),
-        Call(u"SELUNQUNIT", SelUnqUnit),
-        Line(u"CREATEFACTION", kEmpty, u"  CreateFaction = ", V::Param0),
-        Line(u"MAPOFFSETS", kNoEmpty, u"  MapOffSets = ", V::Param0),
-        Line(u"ALLIANCE", kNoEmpty, u"  Alliance = ", V::Param0),
-        Line(u"SCENTURNS", kNoEmpty, u"  ScenTurns = ", V::Param0),
-        Line(u"SCENSTART", kNoEmpty, u"  ScenStart = ", V::Param0),
-        Line(u"SCENEND", kNoEmpty, u"  ScenEnd = ", V::Param0),
-        Call(u"INCLUDE", Include),
-        Call(u"GROUP", GroupRow),
+        Call(u"SCRIPTNAME"sv, ScriptName),
+        Line(u"ADDLOYFACCOEFF"sv, kNoEmpty, u"AddLoyFacCoeff = "sv, V::Param0),
+        Line(u"ADDSUBFACRGN"sv, kNoEmpty, u"AddSubFacRgn = "sv, V::Param0),
+        Line(u"AUTORAISEON"sv, kNoEmpty, u"AutoRaiseON = "sv, V::Param0),
+        Line(u"CHANGEFIXING"sv, kEmpty, u"ChangeFixing = "sv, V::Param0),
+        Call(u"CHANGELOYALTY"sv, ChangeLoyalty),
+        Line(u"CHANGESUPPLY"sv, kEmpty, u"ChangeSupply = "sv, V::Param0),
+        Line(u"CHANGEVPCOUNT"sv, kEmpty, u"ChangeVPCount = "sv, V::Param0),
+        Line(u"CHECKAILEVEL"sv, kEmpty, u"CheckAILevel = "sv, V::Param0),
+        Line(u"COUNTVP"sv, kEmpty, u"CountVP = "sv, V::Param0),
+        Line(u"SCENDISPNAME"sv, kEmpty, u"  ScenDispName = "sv, V::Name),
+        Line(u"SCENNAME"sv, kNoEmpty, u"ScenName = "sv, V::Param0, ScriptName),
+        Call(u"STARTEVENT"sv, StartEvent),
+        Line(u"ENDEVENT"sv, kEmpty, u"EndEvent"sv, V::None),
+        Line(u"EVALRGNOWNED"sv, kEmpty, u"EvalRgnOwned = "sv, V::Param0),
+        Line(u"EVALRGNVP"sv, kEmpty, u"EvalRgnVP = "sv, V::Param0),
+        Line(u"EVALRGNOBJ"sv, kEmpty, u"EvalRgnObj = "sv, V::Param0),
+        Line(u"CHGEVTOCCURS"sv, kEmpty, u"  ChgEvtOccurs = "sv, V::Param0),
+        Line(u"CONDITIONS"sv, kEmpty, u"Conditions"sv, V::None),
+        Line(u"FIXEDDATE"sv, kNoEmpty, u"  FixedDate = "sv, V::Param0),
+        Line(u"MINDATE"sv, kNoEmpty, u"  MinDate = "sv, V::Param0),
+        Line(u"MAXDATE"sv, kNoEmpty, u"  MaxDate = "sv, V::Param0),
+        Line(u"MOVEUNIT"sv, kNoEmpty, u"  MoveUnit = "sv, V::Param0),
+        Line(u"NOTENEMY"sv, kNoEmpty, u"  NotEnemy = "sv, V::Param0),
+        Line(u"EVALUNQUNIT"sv, kNoEmpty, u"  EvalUnqUnit = "sv, V::Param0),
+        Line(u"COUNTCTRLAREAS"sv, kEmpty, u"  CountCtrlAreas = "sv, V::Param0),
+        Line(u"TURNINDEX"sv, kNoEmpty, u"  TurnIndex = "sv, V::Param0),
+        Line(u"ACTIONS"sv, kEmpty, u"Actions"sv, V::None),
+        Call(u"ADDTOREGLIST"sv, AddToRegList),
+        Line(u"COUNTUNITS"sv, kNoEmpty, u"  CountUnits = "sv, V::Param0),
+        Line(u"EVALEVENT"sv, kNoEmpty, u"  EvalEvent = "sv, V::Param0),
+        Call({Is(u"SELECTREGINAREA"sv), Is(u"SELREGINAREA"sv)}, SelectRegInArea),
+        Call(u"PICKFROMREGLIST"sv, PickFromRegList),
+        Call(u"PICKUNIT"sv, PickUnit),
+        Line(u"ONATTACK"sv, kNoEmpty, u"  OnAttack = "sv, V::Param0),
+        Line(u"PROBABILITY"sv, kNoEmpty, u"  Probability = "sv, V::Param0),
+        Line(u"LOYALTYRULE"sv, kNoEmpty, u"  LoyaltyRule = "sv, V::Param0),
+        Line(u"RULSUDDENDEATH"sv, kNoEmpty, u"  RulSuddenDeath = "sv, V::Param0),
+        Line(u"RULPETTYWAR"sv, kNoEmpty, u"  RulPettyWar = "sv, V::Param0),
+        Call(u"SELECTREGION"sv, SelectRegion),
+        Call(u"SELMOSTNUMGROUP"sv, SelMostNumGroup),
+        Line(u"GENMSG"sv, kNoEmpty, u"  GenMsg"sv, V::None),
+        Call(u"REMOVEUNIT"sv, RemoveUnit),
+        Call(u"SELUNQUNIT"sv, SelUnqUnit),
+        Line(u"CREATEFACTION"sv, kEmpty, u"  CreateFaction = "sv, V::Param0),
+        Line(u"MAPOFFSETS"sv, kNoEmpty, u"  MapOffSets = "sv, V::Param0),
+        Line(u"ALLIANCE"sv, kNoEmpty, u"  Alliance = "sv, V::Param0),
+        Line(u"SCENTURNS"sv, kNoEmpty, u"  ScenTurns = "sv, V::Param0),
+        Line(u"SCENSTART"sv, kNoEmpty, u"  ScenStart = "sv, V::Param0),
+        Line(u"SCENEND"sv, kNoEmpty, u"  ScenEnd = "sv, V::Param0),
+        Call(u"INCLUDE"sv, Include),
+        Call(u"GROUP"sv, GroupRow),
         // The key is the Alias upper-cased, so "UNI_" on the key is "uni_" on the Alias in any case.
-        Call({Begins(u"UNI_"), Begins(u"LDR_"), Begins(u"STARTUNIT"), Begins(u"ENDUNIT"), Begins(u"STARTGHQ"),
-              Begins(u"ENDGHQ"), Begins(u"MAKEGHQ"), Begins(u"MAKEHQ")},
+        Call({Begins(u"UNI_"sv), Begins(u"LDR_"sv), Begins(u"STARTUNIT"sv), Begins(u"ENDUNIT"sv), Begins(u"STARTGHQ"sv),
+              Begins(u"ENDGHQ"sv), Begins(u"MAKEGHQ"sv), Begins(u"MAKEHQ"sv)},
              UnitRow),
-        Call({Is(u"FORT"), Is(u"DEPOT"), Is(u"CITY"), Is(u"HARBOR"), Begins(u"SITE"), Begins(u"STRUCTURE_")},
+        Call({Is(u"FORT"sv), Is(u"DEPOT"sv), Is(u"CITY"sv), Is(u"HARBOR"sv), Begins(u"SITE"sv), Begins(u"STRUCTURE_"sv)},
              StructureRow),
-        Call(u"AUTORAISE", AutoRaise),
-        Line(u"ISTUTORIAL", kNoEmpty, u"  IsTutorial = ", V::Param0),
-        Line(u"SETWINLEVEL", kNoEmpty, u"  SetWinLevel = ", V::Param0),
-        Line(u"OBJECTIVES", kNoEmpty, u"  Objectives = ", V::Param0),
-        Line(u"SETFACPASSIVE", kNoEmpty, u"  SetFacPassive = ", V::Param0),
-        Line(u"SETFACUNSELECT", kNoEmpty, u"  SetFacUnselect = ", V::Param0),
-        Call(u"POPUPTEXT", PopUpText),
-        Call(u"POPUPADVTEXT", PopUpAdvText),
-        Call(u"WINPARAMS", WinParams),
-        Call({Is(u"LOSEPARAMS"), Is(u"LOOSEPARAMS")}, LooseParams),
-        Call({Is(u"LOSEPARAMSVP"), Is(u"LOOSEPARAMSVP")}, LooseParamsVP),
-        Call(u"WINPARAMSVP", WinParamsVP),
-        Line(u"SCENVICTORYCOND", kNoEmpty, u"  ScenVictoryCond = ", V::Name),
-        Line(u"SCENTEXT", kNoEmpty, u"  ScenText = ", V::Name),
-        Line(u"SCENBACKGROUND1", kNoEmpty, u"  ScenBackGround1 = ", V::Name),
-        Line(u"SCENBACKGROUND2", kNoEmpty, u"  ScenBackGround2 = ", V::Name),
-        Line(u"SCENDURATION", kNoEmpty, u"  ScenDuration = ", V::Name),
-        Line(u"SCENFAVORED", kNoEmpty, u"  ScenFavored = ", V::Name),
-        Call(u"BLOCKSTATE", BlockState),
-        Line(u"SIDE1", kNoEmpty, u"  Side1 = ", V::Param0),
-        Line(u"TURNSPERYEAR", kNoEmpty, u"  TurnsPerYear = ", V::Param0),
-        Line(u"SIDE2", kNoEmpty, u"  Side2 = ", V::Param0),
-        Line(u"REMPLACEMENT", kNoEmpty, u"  Remplacement = ", V::Param0),
+        Call(u"AUTORAISE"sv, AutoRaise),
+        Line(u"ISTUTORIAL"sv, kNoEmpty, u"  IsTutorial = "sv, V::Param0),
+        Line(u"SETWINLEVEL"sv, kNoEmpty, u"  SetWinLevel = "sv, V::Param0),
+        Line(u"OBJECTIVES"sv, kNoEmpty, u"  Objectives = "sv, V::Param0),
+        Line(u"SETFACPASSIVE"sv, kNoEmpty, u"  SetFacPassive = "sv, V::Param0),
+        Line(u"SETFACUNSELECT"sv, kNoEmpty, u"  SetFacUnselect = "sv, V::Param0),
+        Call(u"POPUPTEXT"sv, PopUpText),
+        Call(u"POPUPADVTEXT"sv, PopUpAdvText),
+        Call(u"WINPARAMS"sv, WinParams),
+        Call({Is(u"LOSEPARAMS"sv), Is(u"LOOSEPARAMS"sv)}, LooseParams),
+        Call({Is(u"LOSEPARAMSVP"sv), Is(u"LOOSEPARAMSVP"sv)}, LooseParamsVP),
+        Call(u"WINPARAMSVP"sv, WinParamsVP),
+        Line(u"SCENVICTORYCOND"sv, kNoEmpty, u"  ScenVictoryCond = "sv, V::Name),
+        Line(u"SCENTEXT"sv, kNoEmpty, u"  ScenText = "sv, V::Name),
+        Line(u"SCENBACKGROUND1"sv, kNoEmpty, u"  ScenBackGround1 = "sv, V::Name),
+        Line(u"SCENBACKGROUND2"sv, kNoEmpty, u"  ScenBackGround2 = "sv, V::Name),
+        Line(u"SCENDURATION"sv, kNoEmpty, u"  ScenDuration = "sv, V::Name),
+        Line(u"SCENFAVORED"sv, kNoEmpty, u"  ScenFavored = "sv, V::Name),
+        Call(u"BLOCKSTATE"sv, BlockState),
+        Line(u"SIDE1"sv, kNoEmpty, u"  Side1 = "sv, V::Param0),
+        Line(u"TURNSPERYEAR"sv, kNoEmpty, u"  TurnsPerYear = "sv, V::Param0),
+        Line(u"SIDE2"sv, kNoEmpty, u"  Side2 = "sv, V::Param0),
+        Line(u"REMPLACEMENT"sv, kNoEmpty, u"  Remplacement = "sv, V::Param0),
     };
     return table;
 }
 
-// Finds the first command whose test holds, without trying the tests one by one: the
-// equality tests exclude each other, so only the prefix tests before the equal keyword's
-// place can come first.
+// Finds the first command whose test holds without trying the tests one by one: the
+// equality tests exclude each other, so only the prefix tests placed before the equal
+// keyword can come first.
 class Dispatcher {
 public:
     Dispatcher() : commands_(Commands()) {
         for (size_t i = 0; i < commands_.size(); ++i)
             for (const Keyword& k : commands_[i].keywords) {
-                if (k.test == Test::Equals)
-                    exact_.emplace(k.word, i);
-                else
+                if (k.test == Test::Prefix) {
                     prefixes_.emplace_back(k.word, i);
+                    continue;
+                }
+                maxLength_ = std::max(maxLength_, k.word.size());
+                size_t s = Hash(k.word) & (kSlots - 1);
+                while (slots_[s].command != kNone && slots_[s].word != k.word) s = (s + 1) & (kSlots - 1);
+                if (slots_[s].command == kNone) slots_[s] = {k.word, i};
             }
     }
 
     const Command* Find(std::u16string_view key) const {
-        size_t best = commands_.size();
-        if (const auto it = exact_.find(key); it != exact_.end()) best = it->second;
+        size_t best = Exact(key);
         for (const auto& [word, i] : prefixes_) {
             if (i >= best) break;
-            if (StartsWith(key, word)) {
+            if (key.starts_with(word)) {
                 best = i;
                 break;
             }
@@ -234,8 +235,30 @@ public:
     }
 
 private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    static constexpr size_t kSlots = 256;  // a power of two, well above the number of keywords
+    struct Slot {
+        std::u16string_view word;
+        size_t command = kNone;
+    };
+
+    static size_t Hash(std::u16string_view s) {
+        uint32_t h = 2166136261u;
+        for (char16_t ch : s) h = (h ^ ch) * 16777619u;
+        return h;
+    }
+
+    size_t Exact(std::u16string_view key) const {
+        if (key.size() > maxLength_) return kNone;
+        for (size_t s = Hash(key) & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
+            if (slots_[s].command == kNone) return kNone;
+            if (slots_[s].word == key) return slots_[s].command;
+        }
+    }
+
     const std::vector<Command>& commands_;
-    std::unordered_map<std::u16string_view, size_t> exact_;
+    std::array<Slot, kSlots> slots_{};
+    size_t maxLength_ = 0;
     std::vector<std::pair<std::u16string_view, size_t>> prefixes_;  // in table order
 };
 
@@ -268,32 +291,58 @@ struct Columns {
           InFort(STI(s.edinFort_OOB, true, 0)) {}
 };
 
-void ReadRow(const Fields& f, const Columns& c, Row& r) {
-    r.Faction.assign(f[c.NationTag]);
-    r.Name.assign(f[c.Name]);
-    r.Alias.assign(f[c.Alias]);
-    r.Param0.assign(f[c.Param0]);
-    r.Arrival.assign(f[c.Arrival]);
-    r.Removal.assign(f[c.Removal]);
-    r.Fixed.assign(f[c.Fixed]);
-    r.Region.assign(f[c.RegionUID]);
-    r.Entrenched.assign(f[c.Entrenched]);
-    r.InFort.assign(f[c.InFort]);
-    r.Param1 = r.Arrival;
-    r.Param2 = r.Removal;
-    r.Param3 = r.Fixed;
-    r.Param4 = r.Region;
-    r.Param5 = r.Entrenched;
-    for (std::u16string* p : {&r.Param0, &r.Param1, &r.Param2, &r.Param3, &r.Param4, &r.Param5})
-        std::replace(p->begin(), p->end(), u'|', u';');
-    r.key = r.Alias;
-    for (char16_t& ch : r.key)
+// The cell, or a copy in buf with every "|" turned into ";".
+std::u16string_view Semicolons(std::u16string_view cell, bool bars, std::u16string& buf) {
+    if (!bars || cell.find(u'|') == std::u16string_view::npos) return cell;
+    buf.assign(cell);
+    std::replace(buf.begin(), buf.end(), u'|', u';');
+    return buf;
+}
+
+// bars: whether the row holds a "|" at all; most rows do not, and their values stay views.
+void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
+    r.Faction = f[c.NationTag];
+    r.Name = f[c.Name];
+    r.Alias = f[c.Alias];
+    r.Arrival = f[c.Arrival];
+    r.Removal = f[c.Removal];
+    r.Fixed = f[c.Fixed];
+    r.Region = f[c.RegionUID];
+    r.Entrenched = f[c.Entrenched];
+    r.InFort = f[c.InFort];
+    r.Param0 = Semicolons(f[c.Param0], bars, r.paramText[0]);
+    r.Param1 = Semicolons(r.Arrival, bars, r.paramText[1]);
+    r.Param2 = Semicolons(r.Removal, bars, r.paramText[2]);
+    r.Param3 = Semicolons(r.Fixed, bars, r.paramText[3]);
+    r.Param4 = Semicolons(r.Region, bars, r.paramText[4]);
+    r.Param5 = Semicolons(r.Entrenched, bars, r.paramText[5]);
+    r.keyText.assign(r.Alias);
+    for (char16_t& ch : r.keyText)
         if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
-    r.SubAlias.clear();
+    r.key = r.keyText;
+    r.SubAlias = {};
 }
 
 bool IsBlank(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t ch) { return ch <= 32; });
+}
+
+// Whether a row holds the character at all, without a branch per character.
+bool HasChar(std::u16string_view s, char16_t c) {
+    unsigned any = 0;  // an integer, not a bool, so that the loop vectorizes
+    for (char16_t ch : s) any |= ch == c;
+    return any != 0;
+}
+
+// Searches for the first and the last character of word together before comparing it.
+bool Contains(std::u16string_view s, std::u16string_view word) {
+    const size_t m = word.size();
+    if (m == 0) return true;
+    if (s.size() < m) return false;
+    const char16_t first = word.front(), last = word.back();
+    for (size_t i = 0; i + m <= s.size(); ++i)
+        if (s[i] == first && s[i + m - 1] == last && s.substr(i, m) == word) return true;
+    return false;
 }
 
 bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
@@ -323,8 +372,8 @@ private:
         nullLine_ = startEvent_ = false;
         if (s.Count() == 0) return;
         const std::u16string& last = s.Get(s.Count() - 1);
-        nullLine_ = TrimmedEquals(last, u"NULL = NULL");
-        startEvent_ = last.find(u"StartEvent") != std::u16string::npos;
+        nullLine_ = TrimmedEquals(last, u"NULL = NULL"sv);
+        startEvent_ = Contains(last, u"StartEvent"sv);
     }
 
     int seen_ = -1;
@@ -342,41 +391,44 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
 
     Walk w;
     w.FileName = settings.edFileName_OOB;
+    // A row writes about five lines; room for them up front spares moving millions of
+    // lines while the script grows. No more than the frame would save.
+    w.Script.Reserve(static_cast<size_t>(std::min<long long>(rows.Count() * 5LL, 50000001LL)));
     Row r;
     Fields f;
     Tidy tidy;
     // A negative header count reads before the first line, which fails with the list error.
     for (int i = headers; i < rows.Count(); ++i) {
         const std::u16string& Datas = rows.Get(i);
-        if (StartsWith(Datas, u";;")) break;
-        if (StartsWith(Datas, u"//")) continue;
+        if (Datas.starts_with(u";;"sv)) break;
+        if (Datas.starts_with(u"//"sv)) continue;
         if (IsBlank(Datas)) continue;
 
         f.Split(Datas);
-        ReadRow(f, columns, r);
+        ReadRow(f, columns, HasChar(Datas, u'|'), r);
 
         if (r.Faction != w.cuFaction && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);
-            Add(w, {u"SelectFaction = ", w.cuFaction});
-            if (!IsNull(r.Param4)) Add(w, {u"SelectRegion = ", r.Param4});
+            Add(w, {u"SelectFaction = "sv, w.cuFaction});
+            if (!IsNull(r.Param4)) Add(w, {u"SelectRegion = "sv, r.Param4});
         }
-        if (r.Region != w.cuRegion && !IsNull(r.Region) && !r.Region.empty() && r.key != u"STARTEVENT") {
+        if (r.Region != w.cuRegion && !IsNull(r.Region) && !r.Region.empty() && r.key != u"STARTEVENT"sv) {
             w.cuRegion = r.Region;
             AddEmpty(w);
-            Add(w, {u"SelectRegion = ", w.cuRegion});
+            Add(w, {u"SelectRegion = "sv, w.cuRegion});
         }
 
         if (const Command* c = dispatcher.Find(r.key))
             RunCommand(*c, r, w);
         else
-            Add(w, {u"  ", r.Alias, u" = ", r.Param0});
+            Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
 
         tidy(w.Script);
     }
 
     // A name from the sheet is used only when it looks like a script or include file.
-    const bool useSheetName = Pos(u"sct", w.FileName) > 0 || Pos(u"inc", w.FileName) > 0;
+    const bool useSheetName = Pos(u"sct"sv, w.FileName) > 0 || Pos(u"inc"sv, w.FileName) > 0;
     std::u16string name = useSheetName ? w.FileName : settings.edFileName_OOB;
     if (useSheetName && w.nameFromSheet) RequirePlainFileName(name);
 

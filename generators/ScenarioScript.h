@@ -33,16 +33,25 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
 namespace scenario {
 
 // The values of one row, exact as the cells hold them; Param0..Param5 carry ";" for "|".
-// The strings are reused from row to row, so a walk does not allocate for them.
+// The values view the row's text, or the row's own buffers where they differ from their
+// cells, so a walk copies no cell it does not change. Not copyable: views into itself.
 struct Row {
-    std::u16string Faction, Name, Alias, Param0, Arrival, Removal, Fixed, Region, Entrenched, InFort;
-    std::u16string Param1, Param2, Param3, Param4, Param5;
-    std::u16string key;       // Alias with a-z upper-cased: what the dispatch compares
-    std::u16string SubAlias;  // the unit type a unit row creates
+    std::u16string_view Faction, Name, Alias, Param0, Arrival, Removal, Fixed, Region, Entrenched, InFort;
+    std::u16string_view Param1, Param2, Param3, Param4, Param5;
+    std::u16string_view key;       // Alias with a-z upper-cased: what the dispatch compares
+    std::u16string_view SubAlias;  // the unit type a unit row creates
 
     // Copies of Removal and Fixed that keep their "|".
-    const std::u16string& FlavorName() const { return Removal; }
-    const std::u16string& FlavorSUName() const { return Fixed; }
+    std::u16string_view FlavorName() const { return Removal; }
+    std::u16string_view FlavorSUName() const { return Fixed; }
+
+    // Storage, reused from row to row.
+    std::u16string keyText, aliasText, paramText[6];
+    Fields aliasParts;
+
+    Row() = default;
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
 };
 
 struct Walk {
@@ -55,7 +64,7 @@ struct Walk {
 
 using Handler = void (*)(Row&, Walk&);
 
-inline bool IsNull(std::u16string_view v) { return v == u"NULL"; }
+inline bool IsNull(std::u16string_view v) { return v == std::u16string_view(u"NULL", 4); }
 
 // Appends the concatenation of the parts as one line.
 void Add(Walk& w, std::initializer_list<std::u16string_view> parts);
