@@ -21,16 +21,22 @@ int main(int argc, char** argv) {
 
     // Numbers are formatted without the C locale, so the toolkit's setlocale changes nothing.
     QApplication app(argc, argv);
+    const qint64 toolkit = clock.elapsed();
     QApplication::setApplicationName(rs::kProgramName);
     rs::ModalDialogs dialogs;
     rs::ApplyStyle(app, dialogs);
+    const qint64 style = clock.elapsed();
     rs::TMain Main(dialogs);
+    const qint64 window = clock.elapsed();
     Main.show();
     if (measure) {
         while (!(Main.windowHandle() && Main.windowHandle()->isExposed()) && clock.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         QApplication::processEvents();
-        std::printf("Start-up to a shown window: %lld ms\n", static_cast<long long>(clock.elapsed()));
+        std::printf("Start-up to a shown window: %lld ms (toolkit %lld, style %lld, window %lld, shown %lld)\n",
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(toolkit),
+                    static_cast<long long>(style - toolkit), static_cast<long long>(window - style),
+                    static_cast<long long>(clock.elapsed() - window));
         return 0;
     }
     return QApplication::exec();

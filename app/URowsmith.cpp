@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <tuple>
 
 namespace rs {
@@ -179,7 +180,7 @@ void TMain::BuildCommonPart() {
     auto* title = PlainLabel(QStringLiteral("Rowsmith"), QStringLiteral("BannerTitle"), banner);
     title->setGeometry(22, 6, 400, 30);
     auto* subtitle = PlainLabel(QStringLiteral("CSV file to TORVEX data files"), QStringLiteral("BannerSubtitle"), banner);
-    subtitle->setFont(font());
+    subtitle->setFont(font());  // styled labels do not inherit it (see BuildPage)
     subtitle->setGeometry(24, 36, 400, 16);
 
     constexpr int labelX = 24, editX = 130, editW = 624, buttonX = editX + editW + 4, rowH = 22;
@@ -234,7 +235,6 @@ void TMain::BuildPage(const PageSpec& spec) {
     Page& page = pages_[spec.control];
     auto* sheet = new QWidget(PageControl);
     sheet->setObjectName(Q(spec.control));
-    // A page made before it joins the window would keep the application's font.
     sheet->setFont(font());
     PageControl->addTab(sheet, Caption(spec.caption));
     page.sheet = sheet;
@@ -252,12 +252,14 @@ void TMain::BuildPage(const PageSpec& spec) {
 
     std::vector<Section> sections;
     std::vector<QWidget*> pageTexts;
+    std::set<std::string> madeTexts;
     for (const std::string& name : spec.generators) {
         const GeneratorSpec* g = FindGenerator(name);
         if (!g) continue;  // not written yet: its page stays empty
         Section section;
         bool heading = false;
         auto addText = [&](const PageText& t) {
+            if (!madeTexts.insert(t.control).second) return;  // shared with an earlier generator of the page
             Block b;
             b.wide = true;
             if (t.kind == PageText::Kind::Label) {
@@ -396,7 +398,7 @@ void TMain::BuildPage(const PageSpec& spec) {
         if (!g->helpButton.empty()) {
             auto* help = new QPushButton(QStringLiteral("?"), content);
             help->setObjectName(Q(g->helpButton));
-            help->setStyleSheet(QStringLiteral("padding: 3px 6px;"));
+            help->setProperty("help", true);
             connect(help, &QPushButton::clicked, this, [this, g] {
                 RunHandler([this, g] { dialogs_.Message(this, Q(g->helpText)); });
             });

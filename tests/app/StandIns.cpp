@@ -51,6 +51,7 @@ GeneratorSpec Weather() {
     g.caption = u"Make Script ZIFO - HEW - BUQ";
     g.handler = "btMakeWeatherClick";
     g.settings.push_back({"edShared", u"Shared", u"11", SettingKind::Number});
+    g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
     g.run = [](const LineList& rows, const Settings& s, RunContext&) { return EchoSettings("weather", {"edShared"}, rows, s); };
     return g;
 }
@@ -63,6 +64,7 @@ GeneratorSpec Weather2() {
     g.handler = "btMakeWeather2Click";
     g.settings.push_back({"edShared", u"Shared again", u"5", SettingKind::Number});
     g.settings.push_back({"edOwn", u"Own", u"x", SettingKind::Text});
+    g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
     g.run = [](const LineList& rows, const Settings& s, RunContext&) {
         return EchoSettings("weather2", {"edShared", "edOwn"}, rows, s);
     };

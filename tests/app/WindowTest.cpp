@@ -506,6 +506,7 @@ TEST_F(Window, PagesAreBuiltFromTheRegistry) {
 
     // Two generators of a page share one field.
     EXPECT_EQ(Page("tbWeather")->findChildren<QLineEdit*>("edShared").size(), 1);
+    EXPECT_EQ(Page("tbWeather")->findChildren<QLabel*>("lbWeatherUse").size(), 1);
     EXPECT_EQ(Text("edShared"), "11");
     Type("edShared", std::string("7"));
     Click("btMakeWeather");
