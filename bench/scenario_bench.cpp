@@ -62,6 +62,7 @@ void BM_ScenarioScript(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_ScenarioScript)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Shared build machines are noisy: compare the fastest of several runs.
+BENCHMARK(BM_ScenarioScript)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace

@@ -316,9 +316,10 @@ void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
     r.Param3 = Semicolons(r.Fixed, bars, r.paramText[3]);
     r.Param4 = Semicolons(r.Region, bars, r.paramText[4]);
     r.Param5 = Semicolons(r.Entrenched, bars, r.paramText[5]);
-    r.keyText.assign(r.Alias);
-    for (char16_t& ch : r.keyText)
-        if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
+    r.keyText.resize(r.Alias.size());
+    std::transform(r.Alias.begin(), r.Alias.end(), r.keyText.begin(), [](char16_t ch) {
+        return static_cast<char16_t>(ch - (static_cast<unsigned>(ch - u'a') < 26u ? 32 : 0));
+    });
     r.key = r.keyText;
     r.SubAlias = {};
 }
