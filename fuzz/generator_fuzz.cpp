@@ -35,6 +35,15 @@ using rs::fuzz::Fault;
 constexpr long long kMaxOutputLines = 200000;
 
 const rs::GeneratorSpec* gGenerator = nullptr;
+
+// ROWSMITH_FUZZ_KNOWN=temp-name-cut lets a long run pass over one known fault to look for
+// others: a temporary file whose name was cut inside a UTF-8 character is left behind.
+bool gPassOverCutTempNames = false;
+
+bool IsCutTempName(const std::string& name) {
+    return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+           rs::ToUtf8(rs::FromUtf8(name)) != name;
+}
 fs::path gInput, gOutput, gTemp;
 
 // Fields that name an output file: the window trusts what the user types there, so the
@@ -94,6 +103,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(77);
     }
     rs::SetMaxOutputLines(kMaxOutputLines);
+    if (const char* known = std::getenv("ROWSMITH_FUZZ_KNOWN"))
+        gPassOverCutTempNames = std::string_view(known).find("temp-name-cut") != std::string_view::npos;
     const fs::path& root = rs::fuzz::Scratch();
     gInput = root / "sheet.csv";
     gOutput = root / "out";
@@ -153,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const auto& e : fs::directory_iterator(gOutput)) {
         const std::string name = e.path().filename().string();
+        if (gPassOverCutTempNames && IsCutTempName(name)) continue;
         if (!e.is_regular_file() || !report.saved.count(name)) Fault("left in the output folder: " + name);
     }
     if (status == rs::RunStatus::Failed && report.messages.empty() && report.errors.empty())

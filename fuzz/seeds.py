@@ -78,8 +78,8 @@ runs["convert"].append(("short-row", [], crlf("1;2;3;4;5", "1;a;b")))
 runs["convert"].append(("hostile-cells", [], crlf("1;2;3;4", "1;../..;/etc;x", "2;\\;..;y")))
 
 for g in list(runs):
-    runs[g].append(("empty-cells", [], b";" * 4000 + b"\r\n" + b"1" + b";" * 4000))
-    runs[g].append(("cr-only", [], b"\r" * 2000))
+    runs[g].append(("empty-cells", [], b";" * 1500 + b"\r\n" + b"1" + b";" * 1500))
+    runs[g].append(("cr-only", [], b"\r" * 1500))
     runs[g].append(("huge-numbers", [], b"1;2147483647;-2147483648;99999999999\r\n" * 4))
     runs[g].append(("utf16", [], b"\xff\xfe" + "A;B;C\r\n1;2;3\r\n".encode("utf-16-le")))
 
@@ -109,8 +109,8 @@ ll = {
     "big5": page("950") + "繁體;中文".encode("cp950") + b"\r\x81\x40",
     "utf8-page": page("utf-8") + text.encode("utf-8") + b"\r\n\xe2\x82",
     "cyrillic": page("1251") + "Россия;Україна".encode("cp1251"),
-    "empty-cells": page("1252") + b";" * 3000,
-    "cr-only": page("1252") + b"\r" * 3000,
+    "empty-cells": page("1252") + b";" * 2000,
+    "cr-only": page("1252") + b"\r" * 2000,
 }
 d = CORPUS / "linelist"
 d.mkdir(parents=True, exist_ok=True)

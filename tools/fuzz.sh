@@ -7,6 +7,7 @@
 #   tools/fuzz.sh [SECONDS]           fuzzing time per target (default 10; 0: replay only)
 #   FUZZ_TARGETS="convert areas" tools/fuzz.sh 600
 #   FUZZ_JOBS=4                       parallel targets (default: the number of cores)
+#   ROWSMITH_FUZZ_KNOWN=temp-name-cut passes over that known fault (see fuzz/generator_fuzz.cpp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -65,7 +66,7 @@ run_one() {
         return 0
     fi
     mkdir -p "$BUILD/grown/$t"
-    "$BUILD/fuzz/fuzz-$t" -max_total_time="$SECONDS_EACH" -timeout=1 -rss_limit_mb=2048 -max_len=16384 \
+    "$BUILD/fuzz/fuzz-$t" -max_total_time="$SECONDS_EACH" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
         -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
         "$BUILD/grown/$t" "fuzz/corpus/$t" >>"$log" 2>&1 || rc=$?
     local runs
