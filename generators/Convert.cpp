@@ -51,7 +51,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // Writes during its walk: every accepted row's file is saved as soon as it is made.
 void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set, RunContext& ctx) {
     const int FirstLine = STI(set.edStartLine, true, 0);
-    const std::u16string Keys = slCSVFile.Get(FirstLine - 1);
+    const std::u16string Keys(slCSVFile.Get(FirstLine - 1));
     const int wc = RxEW_GetWordCount(Keys, u';');
     LineList slKeys;
     {
@@ -86,7 +86,7 @@ void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set
                 const std::u16string_view V = row[j];
                 if (UpperCase(V) == u"NULL" || V == u"?") continue;
                 if (keySkipped[static_cast<size_t>(j - 1)]) continue;
-                slOutput.Add(slKeys[j - 1] + sep + std::u16string(V));
+                slOutput.Add(std::u16string(slKeys[j - 1]) + sep + std::u16string(V));
             }
             if (!set.ckOnlyAlias) {
                 std::u16string FileName;

@@ -372,7 +372,7 @@ private:
     void Look(const LineList& s) {
         nullLine_ = startEvent_ = false;
         if (s.Count() == 0) return;
-        const std::u16string& last = s.Get(s.Count() - 1);
+        const std::u16string_view last = s.Get(s.Count() - 1);
         nullLine_ = TrimmedEquals(last, u"NULL = NULL"sv);
         startEvent_ = Contains(last, u"StartEvent"sv);
     }
@@ -400,7 +400,7 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
     Tidy tidy;
     // A negative header count reads before the first line, which fails with the list error.
     for (int i = headers; i < rows.Count(); ++i) {
-        const std::u16string& Datas = rows.Get(i);
+        const std::u16string_view Datas = rows.Get(i);
         if (Datas.starts_with(u";;"sv)) break;
         if (Datas.starts_with(u"//"sv)) continue;
         if (IsBlank(Datas)) continue;

@@ -15,7 +15,7 @@ struct SoiSettings {
 };
 
 LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
-    const std::u16string& header = SL[0];
+    const std::u16string_view header = SL[0];
     // Counted with empty cells, while the tags below are skip-mode fields: an empty
     // header cell moves the later tags one faction to the left.
     const long long FacNum = static_cast<long long>(RxEW_GetWordCount(header, u';')) - 1 - (set.cbSOIComments ? 1 : 0);

@@ -30,7 +30,7 @@ struct TerrainSettings {
 };
 
 // Line numbers are 1-based and computed without wrap-around.
-const std::u16string& Line(const LineList& rows, long long line) {
+std::u16string_view Line(const LineList& rows, long long line) {
     const long long index = line - 1;
     if (index < 0 || index >= rows.Count()) ThrowListIndexError(index);
     return rows[static_cast<int>(index)];

@@ -21,7 +21,7 @@ const char16_t* const kMonths[12] = {u"January", u"February", u"March",     u"Ap
                                      u"July",    u"August",   u"September", u"October", u"November", u"December"};
 
 // Line numbers are 1-based and computed without wrap-around.
-const std::u16string& Line(const LineList& rows, long long line) {
+std::u16string_view Line(const LineList& rows, long long line) {
     const long long index = line - 1;
     if (index < 0 || index >= rows.Count()) ThrowListIndexError(index);
     return rows[static_cast<int>(index)];

@@ -110,12 +110,15 @@ Codec::Codec(std::string_view page) : page_(page), utf8_(page == "utf-8") {
     table_ = it->second.get();
 }
 
+void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
+    for (size_t i = 0; i < bytes.size(); ++i) out[i] = table_->toUnicode[static_cast<unsigned char>(bytes[i])];
+}
+
 void Codec::DecodeAppend(std::string_view bytes, std::u16string& out) const {
     if (table_) {
         const size_t base = out.size();
         out.resize(base + bytes.size());
-        char16_t* o = out.data() + base;
-        for (size_t i = 0; i < bytes.size(); ++i) o[i] = table_->toUnicode[static_cast<unsigned char>(bytes[i])];
+        DecodeTo(bytes, out.data() + base);
     } else {
         out += utf8_ ? FromUtf8(bytes) : Decode(bytes, page_);
     }

@@ -29,6 +29,9 @@ public:
     explicit Codec(std::string_view page);
     void DecodeAppend(std::string_view bytes, std::u16string& out) const;
     void EncodeAppend(std::u16string_view text, std::string& out) const;
+    // Single-byte pages decode a byte to one character, straight into out (bytes.size() of them).
+    bool Direct() const { return table_ != nullptr; }
+    void DecodeTo(std::string_view bytes, char16_t* out) const;
 
 private:
     struct Table;

@@ -9,9 +9,48 @@
 
 namespace rs {
 
-void LineList::Insert(int index, std::u16string text) {
+LineList::LineList(const LineList& other) : encoding_(other.encoding_) {
+    lines_.reserve(other.lines_.size());
+    for (auto l : other.lines_) Add(l);
+}
+
+LineList& LineList::operator=(const LineList& other) {
+    if (this != &other) *this = LineList(other);
+    return *this;
+}
+
+char16_t* LineList::Room(size_t n) {
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
+        // Blocks grow with the list, from 4 KiB to 8 MiB; a longer line gets a block of its own.
+        const size_t grow = blocks_.empty() ? 2048 : std::min<size_t>(blocks_.back().size * 2, size_t(1) << 22);
+        Block b;
+        b.size = std::max(grow, n);
+        b.data.reset(new char16_t[b.size]);
+        blocks_.push_back(std::move(b));
+    }
+    Block& b = blocks_.back();
+    char16_t* p = b.data.get() + b.used;
+    b.used += n;
+    return p;
+}
+
+std::u16string_view LineList::Store(std::u16string_view text) {
+    if (text.empty()) return {};
+    // Blocks never move, so text may even be a line of this list.
+    char16_t* p = Room(text.size());
+    std::copy(text.begin(), text.end(), p);
+    return {p, text.size()};
+}
+
+char16_t* LineList::AddUninitialized(size_t n) {
+    char16_t* p = n ? Room(n) : nullptr;
+    lines_.emplace_back(p, n);
+    return p;
+}
+
+void LineList::Insert(int index, std::u16string_view text) {
     if (index < 0 || index > Count()) ThrowListIndexError(index);
-    lines_.insert(lines_.begin() + index, std::move(text));
+    lines_.insert(lines_.begin() + index, Store(text));
 }
 
 void LineList::Delete(int index) {
@@ -19,7 +58,12 @@ void LineList::Delete(int index) {
     lines_.erase(lines_.begin() + index);
 }
 
-const std::u16string& LineList::Get(int index) const {
+void LineList::Clear() {
+    lines_.clear();
+    blocks_.clear();
+}
+
+std::u16string_view LineList::Get(int index) const {
     if (index < 0 || index >= Count()) ThrowListIndexError(index);
     return lines_[static_cast<size_t>(index)];
 }
@@ -52,7 +96,7 @@ namespace {
 // values), so lines are cut before they are decoded.
 class ByteLines {
 public:
-    ByteLines(const std::string& page, std::vector<std::u16string>& lines) : codec_(page), lines_(lines) {}
+    ByteLines(const std::string& page, LineList& lines) : codec_(page), lines_(lines) {}
 
     // False once a NUL has ended the text.
     bool Feed(std::string_view chunk) {
@@ -83,39 +127,49 @@ public:
     }
 
     void Finish() {
-        if (!carry_.empty()) codec_.DecodeAppend(carry_, lines_.emplace_back());
+        if (!carry_.empty()) Decode(carry_);
         carry_.clear();
     }
 
 private:
     void Emit(std::string_view tail) {
-        std::u16string& line = lines_.emplace_back();
         if (carry_.empty()) {
-            codec_.DecodeAppend(tail, line);
+            Decode(tail);
         } else {
             carry_.append(tail);
-            codec_.DecodeAppend(carry_, line);
+            Decode(carry_);
             carry_.clear();
         }
     }
 
+    void Decode(std::string_view bytes) {
+        if (codec_.Direct()) {
+            codec_.DecodeTo(bytes, lines_.AddUninitialized(bytes.size()));
+        } else {
+            decoded_.clear();
+            codec_.DecodeAppend(bytes, decoded_);
+            lines_.Add(decoded_);
+        }
+    }
+
     codepage::Codec codec_;
-    std::vector<std::u16string>& lines_;
+    LineList& lines_;
+    std::u16string decoded_;
     std::string carry_;
     bool pendingCR_ = false;
 };
 
-void SplitUtf16(std::u16string_view text, std::vector<std::u16string>& lines) {
+void SplitUtf16(std::u16string_view text, LineList& lines) {
     if (const size_t nul = text.find(u'\0'); nul != std::u16string_view::npos) text = text.substr(0, nul);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c != u'\r' && c != u'\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
+        lines.Add(text.substr(start, i - start));
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    if (start < text.size()) lines.Add(text.substr(start));
 }
 
 LineList::Encoding EncodingOf(std::string_view head) {
@@ -133,7 +187,7 @@ bool IsUtf16(LineList::Encoding e) { return e == LineList::Encoding::Utf16LE || 
 
 // Feeds the text of a list, encoded, to `put` in pieces of about a megabyte.
 template <typename Put>
-void EncodeLines(const std::vector<std::u16string>& lines, LineList::Encoding enc, Put put) {
+void EncodeLines(const std::vector<std::u16string_view>& lines, LineList::Encoding enc, Put put) {
     constexpr size_t kPiece = 1 << 20;
     std::string buf;
     buf.reserve(kPiece + 4096);
@@ -146,7 +200,7 @@ void EncodeLines(const std::vector<std::u16string>& lines, LineList::Encoding en
             buf.push_back(be ? hi : lo);
             buf.push_back(be ? lo : hi);
         };
-        for (const auto& l : lines) {
+        for (const auto l : lines) {
             for (char16_t c : l) unit(c);
             unit(u'\r');
             unit(u'\n');
@@ -157,7 +211,7 @@ void EncodeLines(const std::vector<std::u16string>& lines, LineList::Encoding en
         }
     } else {
         const codepage::Codec codec(enc == LineList::Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi());
-        for (const auto& l : lines) {
+        for (const auto l : lines) {
             codec.EncodeAppend(l, buf);
             buf += "\r\n";
             if (buf.size() >= kPiece) {
@@ -172,7 +226,7 @@ void EncodeLines(const std::vector<std::u16string>& lines, LineList::Encoding en
 }  // namespace
 
 void LineList::LoadFromBytes(std::string_view bytes) {
-    std::vector<std::u16string> lines;
+    LineList lines;
     const Encoding enc = EncodingOf(bytes);
     bytes.remove_prefix(MarkSize(enc));
     if (IsUtf16(enc)) {
@@ -182,8 +236,8 @@ void LineList::LoadFromBytes(std::string_view bytes) {
         split.Feed(bytes);
         split.Finish();
     }
-    lines_ = std::move(lines);
-    encoding_ = enc;
+    lines.encoding_ = enc;
+    *this = std::move(lines);
 }
 
 void LineList::LoadFromFile(std::u16string_view path) {
@@ -193,7 +247,7 @@ void LineList::LoadFromFile(std::u16string_view path) {
     std::string buf(kPiece, '\0');
     size_t n = in.Read(buf.data(), buf.size());
     const Encoding enc = EncodingOf(std::string_view(buf.data(), n));
-    std::vector<std::u16string> lines;
+    LineList lines;
     if (IsUtf16(enc)) {
         std::string all(buf.data(), n);
         while ((n = in.Read(buf.data(), buf.size())) > 0) all.append(buf.data(), n);
@@ -204,13 +258,13 @@ void LineList::LoadFromFile(std::u16string_view path) {
     // Guess the line count from the first piece so the list grows once.
     if (n == kPiece && in.Size() > n) {
         const size_t ends = static_cast<size_t>(std::count(buf.begin(), buf.end(), '\n')) + 1;
-        lines.reserve(static_cast<size_t>(static_cast<double>(in.Size()) / static_cast<double>(n) * static_cast<double>(ends) * 1.05));
+        lines.Reserve(static_cast<size_t>(static_cast<double>(in.Size()) / static_cast<double>(n) * static_cast<double>(ends) * 1.05));
     }
     bool more = split.Feed(std::string_view(buf.data(), n).substr(MarkSize(enc)));
     while (more && (n = in.Read(buf.data(), buf.size())) > 0) more = split.Feed(std::string_view(buf.data(), n));
     split.Finish();
-    lines_ = std::move(lines);
-    encoding_ = enc;
+    lines.encoding_ = enc;
+    *this = std::move(lines);
 }
 
 std::string LineList::ToBytes() const {
