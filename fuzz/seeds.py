@@ -6,6 +6,7 @@ the hostile shapes of sheets (names that leave the folder, empty cells, huge num
 Run from anywhere: python3 fuzz/seeds.py. Files are named seed-*; inputs that once
 crashed a target are kept beside them as crash-* and never rewritten here."""
 import pathlib
+import re
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS = ROOT / "fuzz" / "corpus"
@@ -83,9 +84,78 @@ for g in list(runs):
     runs[g].append(("huge-numbers", [], b"1;2147483647;-2147483648;99999999999\r\n" * 4))
     runs[g].append(("utf16", [], b"\xff\xfe" + "A;B;C\r\n1;2;3\r\n".encode("utf-16-le")))
 
+# Sheets written inline in the generators' tests: a literal with ";" and a line end is a
+# sheet; so is a braced list of plain literals of which two or more hold ";".
+TEST_SHEETS = {
+    "tests/convert/ConvertTest.cpp": "convert",
+    "tests/regions/RegionsTest.cpp": "regions",
+    "tests/regions/RegionsAdvTest.cpp": "regions-adv",
+    "tests/scenario/ScenarioTest.cpp": "scenario",
+    "tests/areas/AreasTest.cpp": "areas",
+    "tests/areas/AreaInfosTest.cpp": "area-infos",
+    "tests/areas/ColonialAreasTest.cpp": "colonial-areas",
+    "tests/terrain/TerrainTest.cpp": "terrain",
+    "tests/terrain/WeatherTest.cpp": ("weather", "weather2"),
+    "tests/factions/LeviesTest.cpp": "levies",
+    "tests/factions/SoiTest.cpp": "soi",
+    "tests/factions/RevoltsTest.cpp": "revolts",
+    "tests/factions/CodeStringsTest.cpp": "code-strings",
+}
+LITERAL = re.compile(r'(?:u8|u)?"((?:[^"\\\n]|\\.)*)"')
+PLAIN_LIST = re.compile(r'\{(\s*(?:(?:u8|u)?"(?:[^"\\\n]|\\.)*"\s*,?\s*)+)\}')
+ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "0": "\0", '"': '"', "\\": "\\", "'": "'"}
+
+
+def literal(text):
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out.append(c)
+            i += 1
+        elif text[i + 1] == "x":
+            j = i + 2
+            while j < len(text) and text[j] in "0123456789abcdefABCDEF":
+                j += 1
+            out.append(chr(int(text[i + 2:j], 16)))
+            i = j
+        else:
+            out.append(ESCAPES.get(text[i + 1], text[i + 1]))
+            i += 2
+    # The tests' sources write UTF-8 bytes as \x escapes; the sheets are windows-1252.
+    raw = "".join(out)
+    try:
+        return raw.encode("latin-1").decode("utf-8")
+    except (UnicodeEncodeError, UnicodeDecodeError):
+        return raw
+
+
+def test_sheets(source):
+    text = (ROOT / source).read_text(encoding="utf-8")
+    seen = set()
+    for m in LITERAL.finditer(text):
+        lit = literal(m.group(1))
+        if ";" in lit and "\n" in lit:
+            seen.add(lit.replace("\r\n", "\n").replace("\n", "\r\n"))
+    for m in PLAIN_LIST.finditer(text):
+        rows = [literal(x) for x in LITERAL.findall(m.group(1))]
+        if sum(";" in r for r in rows) >= 2:
+            seen.add("".join(r + "\r\n" for r in rows))
+    for sheet in sorted(seen):
+        yield sheet.encode("cp1252", "replace")
+
+
+for source, gens in TEST_SHEETS.items():
+    if (ROOT / source).exists():
+        for n, sheet in enumerate(test_sheets(source)):
+            for g in (gens,) if isinstance(gens, str) else gens:
+                runs[g].append((f"test-{pathlib.Path(source).stem}-{n}", [], sheet))
+
 for g, items in runs.items():
     d = CORPUS / g
     d.mkdir(parents=True, exist_ok=True)
+    for old in d.glob("seed-*"):
+        old.unlink()
     for name, sets, sheet in items:
         (d / f"seed-{name}").write_bytes(settings(*sets) + sheet)
 
@@ -114,5 +184,7 @@ ll = {
 }
 d = CORPUS / "linelist"
 d.mkdir(parents=True, exist_ok=True)
+for old in d.glob("seed-*"):
+    old.unlink()
 for name, data in ll.items():
     (d / f"seed-{name}").write_bytes(data)

@@ -176,8 +176,12 @@ AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(-1) {
     }
     const auto [folder, base] = SplitPath(path);
     // A short stem keeps the temporary name inside the file system's name limit.
+    // Cut between characters: the temporary name must come back unchanged through UTF-16.
+    const std::string name = ToUtf8(base);
+    size_t cut = std::min<size_t>(name.size(), 200);
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     std::string stem = ".";
-    stem += ToUtf8(base).substr(0, 200);
+    stem += name.substr(0, cut);
     stem += '.';
     std::string temp;
     const int fd = CreateExclusive(ToUtf8(folder), stem, ".tmp", temp);
