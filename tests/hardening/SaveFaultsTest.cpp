@@ -101,6 +101,26 @@ TEST_F(SaveFault, FullDiskOnTheSecondFileKeepsTheFirstAndTheEarlierSecond) {
     EXPECT_EQ(ReadBytes(out / "Areas_Aliases.ini"), kEarlier);
 }
 
+// A file written in several pieces that runs out of room after the first of them.
+TEST_F(SaveFault, FullDiskPartWayThroughALargeFile) {
+    std::string sheet = "UID;Region;Owner;Climate;Area;Theater\r\n";
+    for (int i = 1; i <= 60000; ++i) {
+        const std::string n = std::to_string(i);
+        sheet += n + ";region" + n + ";FRA;Temperate;area" + n + ";West\r\n";
+    }
+    input = root.Write("large.csv", sheet);
+    HookRecorder r;
+    RunStatus status;
+    {
+        FileSizeLimit limit(1536 * 1024);
+        status = RunAreas(r);
+    }
+    EXPECT_EQ(status, RunStatus::Failed);
+    EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas.ini", "File too large")});
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
+    EXPECT_EQ(ReadBytes(out / "Areas.ini"), kEarlier);
+}
+
 TEST_F(SaveFault, OutputFolderRemovedMidRun) {
     HookRecorder r;
     r.onSaved = [&](const std::string&) { fs::remove_all(out); };
