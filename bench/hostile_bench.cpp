@@ -88,8 +88,8 @@ void Split(benchmark::State& state, const Shape* s) {
     for (auto _ : state) {
         long long fields = 0;
         rs::Fields f;
-        for (const auto& line : l.lines()) {
-            f.Split(line);
+        for (int i = 0; i < l.Count(); ++i) {
+            f.Split(l[i]);
             fields += f.Count();
         }
         benchmark::DoNotOptimize(fields);

@@ -7,16 +7,19 @@
 //
 // Checks besides the sanitizers: every save lands directly in the output folder, the
 // folder holds nothing but the files reported as saved (no temporary is left), a failed
-// run says why, and a refused name ("Invalid output file name: ") saves nothing.
+// run says why, a refused name ("Invalid output file name: ") saves nothing and is not a
+// plain name, and the same input run again gives the same files.
 #include "FuzzSupport.h"
 
 #include "generators/Generator.h"
 #include "text/CodePage.h"
+#include "text/Files.h"
 #include "text/QMProcUtils.h"
 #include "text/Utf.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,14 +39,6 @@ constexpr long long kMaxOutputLines = 200000;
 
 const rs::GeneratorSpec* gGenerator = nullptr;
 
-// ROWSMITH_FUZZ_KNOWN=temp-name-cut lets a long run pass over one known fault to look for
-// others: a temporary file whose name was cut inside a UTF-8 character is left behind.
-bool gPassOverCutTempNames = false;
-
-bool IsCutTempName(const std::string& name) {
-    return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
-           rs::ToUtf8(rs::FromUtf8(name)) != name;
-}
 fs::path gInput, gOutput, gTemp;
 
 // Fields that name an output file: the window trusts what the user types there, so the
@@ -94,6 +89,13 @@ struct Checker : rs::Reporter {
     }
 };
 
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) files[e.path().filename().string()] = rs::files::ReadAll(rs::FromUtf8(e.path().string()));
+    return files;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -103,8 +105,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(77);
     }
     rs::SetMaxOutputLines(kMaxOutputLines);
-    if (const char* known = std::getenv("ROWSMITH_FUZZ_KNOWN"))
-        gPassOverCutTempNames = std::string_view(known).find("temp-name-cut") != std::string_view::npos;
     const fs::path& root = rs::fuzz::Scratch();
     gInput = root / "sheet.csv";
     gOutput = root / "out";
@@ -164,7 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const auto& e : fs::directory_iterator(gOutput)) {
         const std::string name = e.path().filename().string();
-        if (gPassOverCutTempNames && IsCutTempName(name)) continue;
         if (!e.is_regular_file() || !report.saved.count(name)) Fault("left in the output folder: " + name);
     }
     if (status == rs::RunStatus::Failed && report.messages.empty() && report.errors.empty())
@@ -176,6 +175,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!report.saved.empty()) Fault("a refused name came after a save: " + rs::ToUtf8(e));
         if (rs::IsPlainFileName(std::u16string_view(e).substr(kInvalid.size())))
             Fault("a plain name was refused: " + rs::ToUtf8(e));
+    }
+
+    // One input in eight runs again: a generator keeps nothing from one press to the next.
+    size_t h = 0;
+    for (size_t i = 0; i < size; ++i) h = h * 131 + data[i];
+    if (h % 8 == 0) {
+        const auto first = Contents(gOutput);
+        rs::fuzz::Reset(gOutput);
+        Checker again;
+        again.folder = report.folder;
+        rs::LineList list2;
+        if (rs::Run(g, req, list2, again) != status || again.errors != report.errors || Contents(gOutput) != first)
+            Fault("a second run of the same input gave another result");
     }
     rs::fuzz::Reset(gTemp);
     return 0;

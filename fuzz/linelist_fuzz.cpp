@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rs::files::ReadAll(rs::FromUtf8(gSaved.string())) != a.ToBytes()) Fault("the saved file is not ToBytes()");
 
     for (int i = 0; i < a.Count() && i < 8; ++i) {
-        const std::u16string& line = a[i];
+        const std::u16string_view line = a[i];
         if (line.size() > 2048) continue;
         const rs::Fields f(line);
         for (int n = 0; n <= f.Count() + 1; ++n)

@@ -7,7 +7,6 @@
 #   tools/fuzz.sh [SECONDS]           fuzzing time per target (default 10; 0: replay only)
 #   FUZZ_TARGETS="convert areas" tools/fuzz.sh 600
 #   FUZZ_JOBS=4                       parallel targets (default: the number of cores)
-#   ROWSMITH_FUZZ_KNOWN=temp-name-cut passes over that known fault (see fuzz/generator_fuzz.cpp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
