@@ -28,14 +28,7 @@ inline bool IsScriptNameRow(const Fields& f) {
 }
 
 // One line made of the given pieces, allocated once.
-inline void AddLine(LineList& out, std::initializer_list<std::u16string_view> parts) {
-    size_t n = 0;
-    for (auto p : parts) n += p.size();
-    std::u16string line;
-    line.reserve(n);
-    for (auto p : parts) line.append(p);
-    out.Add(std::move(line));
-}
+inline void AddLine(LineList& out, std::initializer_list<std::u16string_view> parts) { out.AddJoined(parts); }
 
 inline void AddLine(LineList& out, std::u16string_view key, std::u16string_view value) { AddLine(out, {key, value}); }
 

@@ -42,6 +42,13 @@ std::u16string_view LineList::Store(std::u16string_view text) {
     return {p, text.size()};
 }
 
+void LineList::AddJoined(std::initializer_list<std::u16string_view> parts) {
+    size_t n = 0;
+    for (auto p : parts) n += p.size();
+    char16_t* out = AddUninitialized(n);
+    for (auto p : parts) out = std::copy(p.begin(), p.end(), out);
+}
+
 char16_t* LineList::AddUninitialized(size_t n) {
     char16_t* p = n ? Room(n) : nullptr;
     lines_.emplace_back(p, n);

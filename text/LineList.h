@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ public:
     LineList& operator=(LineList&&) noexcept = default;
 
     void Add(std::u16string_view text) { lines_.push_back(Store(text)); }
+    // Adds one line made of the parts, joined, without building it anywhere else first.
+    void AddJoined(std::initializer_list<std::u16string_view> parts);
     void Insert(int index, std::u16string_view text);
     void Delete(int index);
     void Clear();
