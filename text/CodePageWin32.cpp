@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,7 +63,7 @@ struct Tables {
     std::vector<char16_t> pair;
     // Character -> one byte or (lead << 8 | trail); kUnmapped where the page lacks it.
     std::vector<int32_t> encode = std::vector<int32_t>(65536, kUnmapped);
-    // Characters that the page lacks and that are left out rather than written as "?".
+    // Double-byte pages leave out the default-ignorable characters they lack (no "?").
     bool dropIgnorables = false;
 };
 
@@ -131,7 +132,7 @@ void BuildEncode(UINT cp, Tables& t) {
         const size_t code = static_cast<size_t>(static_cast<unsigned char>(out[0])) << 8 | static_cast<unsigned char>(out[1]);
         if (t.pair[code] == c) t.encode[static_cast<size_t>(c)] = static_cast<int32_t>(code);
     }
-    // ICU writes these private-use characters as the pair of a vendor extension.
+    // ICU writes this private-use character as the pair of a vendor extension.
     if (cp == 932) t.encode[0xF86F] = 0x8782;
 }
 

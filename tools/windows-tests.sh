@@ -48,8 +48,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     timeout 300 "$WINE" wineboot --init >/dev/null 2>&1 || { echo "windows-tests: wineboot failed" >&2; exit 1; }
 fi
-# One wine server for the whole run instead of one per test program.
-"${WINE%wine64}wineserver" -p 2>/dev/null || wineserver -p 2>/dev/null || true
+# One wine server for the whole run, and wine's own services started here: started by
+# a test, they would hold its output pipe open and CTest would wait for them.
+WINESERVER="${WINE%wine64}wineserver"
+[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
+"$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+"$WINE" wineboot >/dev/null 2>&1 </dev/null || true
 
 step "tests of the Windows programs under wine"
 built=()
@@ -69,7 +73,7 @@ fi
 step "Windows and Linux give the same bytes"
 ctest --test-dir build/win-host --output-on-failure --no-tests=error -R '^SameOnWindows\.' || failed=1
 
-"${WINE%wine64}wineserver" -k 2>/dev/null || true
+"$WINESERVER" -k >/dev/null 2>&1 || true
 
 if ((failed)); then
     echo "windows-tests: FAILED" >&2
