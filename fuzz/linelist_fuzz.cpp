@@ -5,10 +5,14 @@
 //   single-byte page each line encodes back to exactly its bytes;
 // - saving and loading again gives the same lines (in double-byte pages after one round,
 //   where an invalid sequence has become "?"), and the saved file is ToBytes();
-// - Fields agrees with ExString in skip mode, and IndexOf finds a line no later than itself.
+// - Fields agrees with ExString in skip mode, and IndexOf finds a line no later than itself;
+// - edits (add, insert, delete, join, copy, clear, with the list's own lines as texts) agree
+//   with a vector of strings doing the same.
 #include "FuzzSupport.h"
 
+#include "text/CaseFold.h"
 #include "text/CodePage.h"
+#include "text/Failure.h"
 #include "text/Fields.h"
 #include "text/Files.h"
 #include "text/LineList.h"
@@ -65,6 +69,82 @@ std::vector<std::u16string> Reload(const LineList& l) {
     again.LoadFromBytes(l.ToBytes());
     if (again.encoding() != l.encoding()) Fault("the encoding changed on reload");
     return again.lines();
+}
+
+// The input's bytes as a script of edits, applied to the list and to a vector of strings,
+// with lines of the list itself as texts: both must agree after every step.
+void EditLikeAModel(LineList& list, const uint8_t* ops, size_t n) {
+    std::vector<std::u16string> model = list.lines();
+    auto pick = [&](size_t& i) { return i < n ? ops[i++] : 0; };
+    auto line = [&](uint8_t k) { return model.empty() ? std::u16string(u"x;y") : model[k % model.size()]; };
+    auto outOfBounds = [](auto&& f, int index) {
+        try {
+            f();
+        } catch (const rs::Failure& e) {
+            if (e.text() != u"List index out of bounds (" + rs::ITS(index) + u")") Fault("wrong list error");
+            return;
+        }
+        Fault("no list error for index " + std::to_string(index));
+    };
+    size_t i = 0;
+    for (int step = 0; step < 64 && i < n; ++step) {
+        const uint8_t op = pick(i), k = pick(i);
+        const int count = list.Count();
+        const int index = static_cast<int>(k) - 8;  // a few beyond each end
+        switch (op % 8) {
+            case 0:
+                list.Add(model.empty() ? std::u16string_view(u"x;y") : list[k % count]);
+                model.push_back(line(k));
+                break;
+            case 1:
+                if (index < 0 || index > count) {
+                    outOfBounds([&] { list.Insert(index, u"z"); }, index);
+                } else {
+                    const std::u16string text = line(k);
+                    list.Insert(index, model.empty() ? std::u16string_view(text) : list[k % count]);
+                    model.insert(model.begin() + index, text);
+                }
+                break;
+            case 2:
+                if (index < 0 || index >= count) {
+                    outOfBounds([&] { list.Delete(index); }, index);
+                } else {
+                    list.Delete(index);
+                    model.erase(model.begin() + index);
+                }
+                break;
+            case 3: {
+                const std::u16string a = line(k), b = line(static_cast<uint8_t>(k + 1));
+                list.AddJoined({a, u";", b});
+                model.push_back(a + u";" + b);
+                break;
+            }
+            case 4:
+                if (index < 0 || index >= count) outOfBounds([&] { (void)list.Get(index); }, index);
+                else if (list[index] != model[static_cast<size_t>(index)]) Fault("Get differs from the model");
+                break;
+            case 5: {
+                const int found = list.IndexOf(line(k));
+                if (found < 0 || static_cast<size_t>(found) >= model.size() ||
+                    rs::FoldCase(model[static_cast<size_t>(found)]) != rs::FoldCase(line(k)))
+                    if (!model.empty()) Fault("IndexOf misses a line of the list");
+                break;
+            }
+            case 6: {
+                LineList copy(list);
+                list = std::move(copy);
+                break;
+            }
+            case 7:
+                if (k == 0) {
+                    list.Clear();
+                    model.clear();
+                }
+                break;
+        }
+        if (list.Count() != static_cast<int>(model.size())) Fault("Count differs from the model");
+    }
+    if (list.lines() != model) Fault("the edited list differs from the model");
 }
 
 }  // namespace
@@ -134,5 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int found = a.IndexOf(a[last]);
         if (found < 0 || found > last) Fault("IndexOf misses a line of the list");
     }
+    EditLikeAModel(a, data + 1, size - 1);
     return 0;
 }
