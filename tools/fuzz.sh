@@ -29,7 +29,7 @@ install_missing() {
 
 install_missing
 cxx=$(command -v clang++-14 || command -v clang++)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER="$cxx" \
     -DROWSMITH_FUZZ=ON -DROWSMITH_TESTS=OFF -DROWSMITH_BENCH=OFF -DROWSMITH_APP=OFF >/dev/null
 cmake --build "$build" --target rowsmith_fuzz
 
