@@ -6,7 +6,6 @@
 
 using namespace std::string_view_literals;
 
-
 namespace rs::scenario {
 
 namespace {
