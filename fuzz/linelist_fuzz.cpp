@@ -166,24 +166,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rs::fuzz::WriteFile(gFile, bytes);
     LineList b;
     b.LoadFromFile(rs::FromUtf8(gFile.string()));
-    if (a.lines() != b.lines() || a.encoding() != b.encoding()) Fault("LoadFromFile and LoadFromBytes differ");
+    const std::vector<std::u16string> lines = a.lines();
+    if (lines != b.lines() || a.encoding() != b.encoding()) Fault("LoadFromFile and LoadFromBytes differ");
 
     const std::string_view v(bytes);
     switch (a.encoding()) {
         case LineList::Encoding::Utf16LE:
         case LineList::Encoding::Utf16BE:
-            if (a.lines() != Cut(Units(v.substr(2), a.encoding() == LineList::Encoding::Utf16BE)))
+            if (lines != Cut(Units(v.substr(2), a.encoding() == LineList::Encoding::Utf16BE)))
                 Fault("UTF-16 lines are not cut as the rules say");
             break;
         case LineList::Encoding::Utf8:
-            if (a.lines() != Cut(rs::FromUtf8(v.substr(3)))) Fault("UTF-8 lines are not cut as the rules say");
+            if (lines != Cut(rs::FromUtf8(v.substr(3)))) Fault("UTF-8 lines are not cut as the rules say");
             break;
         case LineList::Encoding::Ansi: {
             const std::vector<std::string> raw = Cut(bytes);
-            if (raw.size() != a.lines().size()) Fault("ANSI lines are not cut as the rules say");
+            if (raw.size() != lines.size()) Fault("ANSI lines are not cut as the rules say");
             if (SingleByte(page))
                 for (size_t i = 0; i < raw.size(); ++i)
-                    if (rs::codepage::Encode(a.lines()[i], page) != raw[i])
+                    if (rs::codepage::Encode(lines[i], page) != raw[i])
                         Fault("line " + std::to_string(i) + " does not encode back to its bytes in " + page);
             break;
         }
@@ -191,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<std::u16string> once = Reload(a);
     const bool exact = a.encoding() != LineList::Encoding::Ansi || SingleByte(page) || page == "utf-8";
-    if (exact && once != a.lines()) Fault("saving and loading again changed the lines");
+    if (exact && once != lines) Fault("saving and loading again changed the lines");
     if (!exact) {
         LineList c;
         c.LoadFromBytes(a.ToBytes());
