@@ -7,6 +7,7 @@
 #   tools/fuzz.sh [SECONDS]           fuzzing time per target (default 10; 0: replay only)
 #   FUZZ_TARGETS="convert areas" tools/fuzz.sh 600
 #   FUZZ_JOBS=4                       parallel targets (default: the number of cores)
+#   FUZZ_GROWN=build/fuzz/grown       keep the inputs a run adds (default: dropped after it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +41,7 @@ scratch_base=/tmp
 scratch=$(mktemp -d "$scratch_base/rowsmith-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-export ROWSMITH_FUZZ_SCRATCH="$scratch" BUILD="$build" SECONDS_EACH="$seconds"
+export ROWSMITH_FUZZ_SCRATCH="$scratch" BUILD="$build" SECONDS_EACH="$seconds" GROWN="${FUZZ_GROWN:-$scratch/grown}"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
@@ -64,10 +65,10 @@ run_one() {
         echo "$t: replayed $replayed"
         return 0
     fi
-    mkdir -p "$BUILD/grown/$t"
+    mkdir -p "$GROWN/$t"
     "$BUILD/fuzz/fuzz-$t" -max_total_time="$SECONDS_EACH" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
         -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
-        "$BUILD/grown/$t" "fuzz/corpus/$t" >>"$log" 2>&1 || rc=$?
+        "$GROWN/$t" "fuzz/corpus/$t" >>"$log" 2>&1 || rc=$?
     local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
     if [ "$rc" -ne 0 ]; then
