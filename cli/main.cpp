@@ -78,7 +78,7 @@ int Main(std::vector<std::string> args) {
     // "/list" is no option on Windows either; subcommands inherit this.
     app.allow_windows_style_options(false);
 #endif
-    app.set_help_flag();
+    app.set_help_flag("--help", "This help");
     bool list = false;
     app.add_flag("--list", list, "List the generators and their settings");
     app.require_subcommand(0, 1);
