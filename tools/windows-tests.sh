@@ -10,7 +10,11 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libgtest-dev googletest
           g++-mingw-w64-x86-64-posix wine64)
-WINDOWS_TESTS=(core_tests convert_tests cli_tests windows_tests windows_utf8_tests)
+# Every test binary of the core, the key/value splitter and the command line, and the
+# Windows-only ones (windows_same_tests is the Linux side of the comparison).
+mapfile -t WINDOWS_TESTS < <(sed -n 's/^ *rowsmith_test(NAME \([A-Za-z0-9_]*\).*/\1/p' \
+    tests/core/CMakeLists.txt tests/convert/CMakeLists.txt tests/cli/CMakeLists.txt)
+WINDOWS_TESTS+=(windows_tests windows_utf8_tests)
 
 install_missing() {
     local missing=()

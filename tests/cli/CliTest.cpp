@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 
 using namespace rs;
 using rs::test::Crlf;
@@ -15,6 +16,31 @@ using Result = rs::test::CliResult;
 Result Cli(const std::vector<std::string>& args, const std::string& env = "") { return rs::test::RunCli(args, env); }
 
 const std::string kSheet = "UID;Name;Type;Alias\r\n12;Paris;City;par\r\n";
+
+#ifdef _WIN32
+const std::string kSep = "\\";
+#else
+const std::string kSep = "/";
+#endif
+
+#ifdef _WIN32
+// Sets an environment variable of this process, which the programs it starts inherit,
+// and puts back the earlier value when it goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const wchar_t* name, const std::wstring& value) : name_(name) {
+        if (const wchar_t* old = _wgetenv(name)) old_ = old;
+        _wputenv_s(name, value.c_str());
+    }
+    ~ScopedEnv() { _wputenv_s(name_, old_.c_str()); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::wstring old_;
+};
+#endif
 
 TEST(Cli, UsageErrorsExitTwo) {
     TempDir dir;
@@ -57,7 +83,7 @@ TEST(Cli, VerboseListsSavedFilesInOrder) {
     const std::string out = dir.path().string();
     const Result r = Cli({"convert", "--verbose", "--input", ToUtf8(dir.Write("in.csv", kSheet)), "--output", out});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, out + "/12ParisCity.ini\n" + out + "/ini_Alias.ini\n");
+    EXPECT_EQ(r.out, out + kSep + "12ParisCity.ini\n" + out + kSep + "ini_Alias.ini\n");
 }
 
 TEST(Cli, FailuresExitOneWithTheWindowsMessages) {
@@ -82,8 +108,14 @@ TEST(Cli, ShortRowEndsWithBothMessages) {
     TempDir dir;
     TempDir tmp;
     const std::string in = ToUtf8(dir.Write("in.csv", "A;B;C\r\n1;x\r\n"));
+#ifdef _WIN32
+    // GetTempPath reads TMP, then TEMP.
+    const ScopedEnv tmpVar(L"TMP", tmp.path().wstring()), tempVar(L"TEMP", tmp.path().wstring());
+    const Result r = Cli({"convert", "--verbose", "--input", in, "--output", dir.path().string()});
+#else
     const Result r = Cli({"convert", "--verbose", "--input", in, "--output", dir.path().string()},
                          "TMPDIR='" + tmp.path().string() + "'");
+#endif
     EXPECT_EQ(r.code, 1);
     const auto dumps = tmp.List();
     ASSERT_EQ(dumps.size(), 1u);
@@ -124,8 +156,6 @@ TEST(Cli, CodePages) {
     };
     EXPECT_EQ(run(cp1251, "windows-1251", "").code, 0);
     EXPECT_EQ(dir.Read("ini_Alias.ini"), "$\xCA\xEE\xF8\xEA\xE0 = 1\r\n");
-    EXPECT_EQ(run(cp1251, "", "LC_ALL=ru_RU.UTF-8").code, 0);
-    EXPECT_EQ(dir.Read("ini_Alias.ini"), "$\xCA\xEE\xF8\xEA\xE0 = 1\r\n");
     EXPECT_EQ(run(utf8, "utf-8", "").code, 0);
     EXPECT_EQ(dir.Read("ini_Alias.ini"), "$\xD0\x9A\xD0\xBE\xD1\x88\xD0\xBA\xD0\xB0 = 1\r\n");
     // Without a mark windows-1252 carries the UTF-8 bytes through as they are...
@@ -134,6 +164,21 @@ TEST(Cli, CodePages) {
     // ...with one, Cyrillic is decoded and has no place in windows-1252.
     EXPECT_EQ(run("\xEF\xBB\xBF" + utf8, "1252", "").code, 0);
     EXPECT_EQ(dir.Read("ini_Alias.ini"), "$????? = 1\r\n");
+}
+
+TEST(Cli, DefaultCodePageFollowsTheLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes GetACP(), which no variable changes (SameOnWindows runs wine under locales)";
+#else
+    TempDir dir;
+    // Read as windows-1251 the name is Cyrillic, which the file name drops ("Eiea" in windows-1252).
+    const Result r = Cli({"convert", "--input", ToUtf8(dir.Write("in.csv", "A;B\r\n1;\xCA\xEE\xF8\xEA\xE0\r\n")),
+                          "--output", dir.path().string(), "--set", "edIndexName=2", "--set", "edAlias=2"},
+                         "LC_ALL=ru_RU.UTF-8");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{".ini", "in.csv", "ini_Alias.ini"}));
+    EXPECT_EQ(dir.Read(".ini"), "A = 1\r\nB = \xCA\xEE\xF8\xEA\xE0\r\n");
+#endif
 }
 
 TEST(Cli, ListAndHelp) {

@@ -13,6 +13,13 @@ namespace {
 
 using Files = std::map<std::string, std::string>;  // name -> bytes
 
+// A folder's path as text, without "." parts or a separator at the end.
+std::filesystem::path::string_type FolderText(const std::filesystem::path& p) {
+    std::filesystem::path n = p.lexically_normal();
+    if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
+    return n.native();
+}
+
 Files ReadAllBut(const TempDir& dir, const std::string& input) {
     Files out;
     for (const auto& name : dir.List())
@@ -94,8 +101,8 @@ TEST(Convert, ShortRowShowsBothMessagesWritesTheDumpAndStops) {
               "sure no invisible 'ghost' characters are there.)\n\nData: 2;x;y");
     const std::string prefix = "The offending line has been saved in ";
     ASSERT_EQ(r.report.messages[1].substr(0, prefix.size()), prefix);
-    const std::filesystem::path dump = r.report.messages[1].substr(prefix.size());
-    EXPECT_TRUE(std::filesystem::equivalent(dump.parent_path(), std::filesystem::temp_directory_path()));
+    const std::filesystem::path dump = files::ToPath(FromUtf8(r.report.messages[1].substr(prefix.size())));
+    EXPECT_EQ(FolderText(dump.parent_path()), FolderText(std::filesystem::temp_directory_path()));
     EXPECT_EQ(test::ReadBytes(dump), Crlf({"KEYS: A  DATA: 2", "KEYS: B  DATA: x", "KEYS: C  DATA: y", "KEYS:   DATA: ",
                                            "KEYS:   DATA: "}));
     std::filesystem::remove(dump);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace rs;
 namespace cp = rs::codepage;
@@ -27,6 +30,7 @@ TEST(CodePage, LocaleRule) {
     for (const auto& [locale, page] : cases) EXPECT_EQ(cp::ForLocale(locale), page) << locale;
 }
 
+#ifndef _WIN32
 TEST(CodePage, EnvironmentOrder) {
     setenv("LC_ALL", "", 1);
     setenv("LC_CTYPE", "pl_PL.UTF-8", 1);
@@ -40,6 +44,15 @@ TEST(CodePage, EnvironmentOrder) {
     unsetenv("LANG");
     EXPECT_EQ(cp::SystemDefault(), "windows-1252");
 }
+#else
+// Windows takes the active code page, whatever the locale variables say.
+TEST(CodePage, SystemDefaultIsTheActiveCodePage) {
+    _putenv_s("LC_ALL", "el_GR");
+    const UINT acp = GetACP();
+    EXPECT_EQ(cp::SystemDefault(), acp == CP_UTF8 ? std::string("utf-8") : "windows-" + std::to_string(acp));
+    _putenv_s("LC_ALL", "");
+}
+#endif
 
 TEST(CodePage, Names) {
     EXPECT_EQ(cp::Normalize("windows-1251"), "windows-1251");

@@ -1,3 +1,4 @@
+#include "Reasons.h"
 #include "support/TestSupport.h"
 #include "text/Failure.h"
 #include "text/QMProcUtils.h"
@@ -99,7 +100,11 @@ TEST(Frame, InvalidNamesAreRefused) {
     }
     EXPECT_TRUE(IsPlainFileName(std::u16string(255, u'n')));
     EXPECT_TRUE(IsPlainFileName(u"R\u00E9gions.inc"));
+#ifdef _WIN32
+    EXPECT_FALSE(IsPlainFileName(u"a:b"));  // a drive or a stream on Windows
+#else
     EXPECT_TRUE(IsPlainFileName(u"a:b"));  // only Windows refuses ":"
+#endif
 }
 
 TEST(Frame, MissingOutputFolderReachesTheErrorReport) {
@@ -109,7 +114,7 @@ TEST(Frame, MissingOutputFolderReachesTheErrorReport) {
     const auto r = RunGenerator("test-echo", in, out);
     EXPECT_EQ(r.status, RunStatus::Failed);
     EXPECT_EQ(r.report.errors,
-              std::vector<std::string>{"Cannot create file \"" + ToUtf8(out) + "/a.txt\". No such file or directory"});
+              std::vector<std::string>{"Cannot create file \"" + ToUtf8(out) + test::kSep + "a.txt\". " + test::NoSuchFolder()});
 }
 
 TEST(Frame, LaterSaveFailureKeepsEarlierFiles) {
@@ -119,7 +124,7 @@ TEST(Frame, LaterSaveFailureKeepsEarlierFiles) {
     const auto r = RunGenerator("test-echo", in, dir.u16());
     EXPECT_EQ(r.status, RunStatus::Failed);
     EXPECT_EQ(r.report.errors,
-              std::vector<std::string>{"Cannot create file \"" + ToUtf8(dir.File("b.txt")) + "\". Is a directory"});
+              std::vector<std::string>{"Cannot create file \"" + ToUtf8(dir.File("b.txt")) + "\". " + test::IsFolder()});
     EXPECT_EQ(dir.Read("a.txt"), Crlf({"1"}));
 }
 

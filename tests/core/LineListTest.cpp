@@ -1,3 +1,4 @@
+#include "Reasons.h"
 #include "support/TestSupport.h"
 #include "text/CodePage.h"
 #include "text/Failure.h"
@@ -5,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace rs;
 using rs::test::TempDir;
@@ -96,7 +101,7 @@ TEST(LineListFile, LoadFailureKeepsContentsAndNamesThePath) {
         l.LoadFromFile(missing);
         FAIL();
     } catch (const Failure& f) {
-        EXPECT_EQ(ToUtf8(f.text()), "Cannot open file \"" + ToUtf8(missing) + "\". No such file or directory");
+        EXPECT_EQ(ToUtf8(f.text()), "Cannot open file \"" + ToUtf8(missing) + "\". " + test::NoSuchFile());
     }
     EXPECT_EQ(l.lines(), std::vector<std::u16string>{u"kept"});
 }
@@ -109,24 +114,32 @@ TEST(LineListFile, SaveReplacesAtomically) {
     l.SaveToFile(dir.File("t.ini"));
     EXPECT_EQ(dir.Read("t.ini"), "new\r\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(stat((dir.path() / "t.ini").c_str(), &st), 0);
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+#else
+    const auto perms = std::filesystem::status(dir.path() / "t.ini").permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+#endif
 }
 
 TEST(LineListFile, FailedSaveLeavesTheEarlierFile) {
     TempDir dir;
     dir.Write("t.ini", "old\r\n");
-    chmod((dir.path() / "t.ini").c_str(), 0444);
+    // Read-only: mode 0444 on Linux, the read-only attribute on Windows.
+    std::filesystem::permissions(dir.path() / "t.ini", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
     LineList l;
     l.Add(u"new");
     try {
         l.SaveToFile(dir.File("t.ini"));
         FAIL();
     } catch (const Failure& f) {
-        EXPECT_EQ(ToUtf8(f.text()), "Cannot create file \"" + ToUtf8(dir.File("t.ini")) + "\". Permission denied");
+        EXPECT_EQ(ToUtf8(f.text()), "Cannot create file \"" + ToUtf8(dir.File("t.ini")) + "\". " + test::Denied());
     }
     EXPECT_EQ(dir.Read("t.ini"), "old\r\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
@@ -136,19 +149,39 @@ TEST(LineListFile, FailedSaveLeavesTheEarlierFile) {
         l.SaveToFile(inMissing);
         FAIL();
     } catch (const Failure& f) {
-        EXPECT_EQ(ToUtf8(f.text()), "Cannot create file \"" + ToUtf8(inMissing) + "\". No such file or directory");
+        EXPECT_EQ(ToUtf8(f.text()), "Cannot create file \"" + ToUtf8(inMissing) + "\". " + test::NoSuchFolder());
     }
+}
+
+// True when the path is a symbolic link itself (std::filesystem of mingw does not see links).
+bool IsLink(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const DWORD attrs = GetFileAttributesW(p.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    return std::filesystem::is_symlink(p);
+#endif
 }
 
 TEST(LineListFile, SymlinkAtTargetIsReplacedNotFollowed) {
     TempDir dir;
     dir.Write("victim.txt", "precious");
+#ifdef _WIN32
+    // Windows makes links only with the right privilege or in developer mode; wine 8
+    // reports success and makes none.
+    if (!CreateSymbolicLinkW((dir.path() / "link.ini").c_str(), (dir.path() / "victim.txt").c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+        !IsLink(dir.path() / "link.ini"))
+        GTEST_SKIP() << "no symbolic links here";
+#else
     ASSERT_EQ(symlink((dir.path() / "victim.txt").c_str(), (dir.path() / "link.ini").c_str()), 0);
+    ASSERT_TRUE(IsLink(dir.path() / "link.ini"));
+#endif
     LineList l;
     l.Add(u"x");
     l.SaveToFile(dir.File("link.ini"));
     EXPECT_EQ(dir.Read("victim.txt"), "precious");
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "link.ini"));
+    EXPECT_FALSE(IsLink(dir.path() / "link.ini"));
     EXPECT_EQ(dir.Read("link.ini"), "x\r\n");
 }
 
