@@ -28,23 +28,19 @@ ScenarioScriptSettings::ScenarioScriptSettings(const Settings& s)
 
 namespace scenario {
 
-// Lines are built at their final size: one allocation, no growth.
-void Add(Walk& w, std::initializer_list<std::u16string_view> parts) {
-    size_t n = 0;
-    for (auto p : parts) n += p.size();
-    std::u16string line(n, u'\0');
-    char16_t* out = line.data();
-    for (auto p : parts) out = std::copy(p.begin(), p.end(), out);
-    w.Script.Add(std::move(line));
-}
+void Add(Walk& w, std::initializer_list<std::u16string_view> parts) { w.Script.AddJoined(parts); }
 
+// Written in place: the "|" between the items is the only character not copied.
 void AddList(Walk& w, std::u16string_view head, std::initializer_list<std::u16string_view> items) {
     size_t n = head.size() + items.size() - 1;
     for (auto p : items) n += p.size();
-    std::u16string line(n, u'|');
-    char16_t* out = std::copy(head.begin(), head.end(), line.data());
-    for (auto p : items) out = std::copy(p.begin(), p.end(), out) + 1;  // the "|" is already there
-    w.Script.Add(std::move(line));
+    char16_t* out = std::copy(head.begin(), head.end(), w.Script.AddUninitialized(n));
+    bool first = true;
+    for (auto p : items) {
+        if (!first) *out++ = u'|';
+        first = false;
+        out = std::copy(p.begin(), p.end(), out);
+    }
 }
 
 void SelectRowFaction(const Row& r, Walk& w) {
@@ -217,7 +213,7 @@ public:
                 }
                 maxLength_ = std::max(maxLength_, k.word.size());
                 size_t s = Hash(k.word) & (kSlots - 1);
-                while (slots_[s].command != kNone && slots_[s].word != k.word) s = (s + 1) & (kSlots - 1);
+                while (slots_[s].command != kNone && !Same(slots_[s].word, k.word)) s = (s + 1) & (kSlots - 1);
                 if (slots_[s].command == kNone) slots_[s] = {k.word, i};
             }
     }
@@ -252,7 +248,7 @@ private:
         if (key.size() > maxLength_) return kNone;
         for (size_t s = Hash(key) & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
             if (slots_[s].command == kNone) return kNone;
-            if (slots_[s].word == key) return slots_[s].command;
+            if (Same(slots_[s].word, key)) return slots_[s].command;
         }
     }
 
@@ -292,8 +288,8 @@ struct Columns {
 };
 
 // The cell, or a copy in buf with every "|" turned into ";".
-std::u16string_view Semicolons(std::u16string_view cell, bool bars, std::u16string& buf) {
-    if (!bars || cell.find(u'|') == std::u16string_view::npos) return cell;
+std::u16string_view Semicolons(std::u16string_view cell, std::u16string& buf) {
+    if (cell.find(u'|') == std::u16string_view::npos) return cell;
     buf.assign(cell);
     std::replace(buf.begin(), buf.end(), u'|', u';');
     return buf;
@@ -304,18 +300,22 @@ void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
     r.Faction = f[c.NationTag];
     r.Name = f[c.Name];
     r.Alias = f[c.Alias];
+    r.Param0 = f[c.Param0];
     r.Arrival = f[c.Arrival];
     r.Removal = f[c.Removal];
     r.Fixed = f[c.Fixed];
     r.Region = f[c.RegionUID];
     r.Entrenched = f[c.Entrenched];
     r.InFort = f[c.InFort];
-    r.Param0 = Semicolons(f[c.Param0], bars, r.paramText[0]);
-    r.Param1 = Semicolons(r.Arrival, bars, r.paramText[1]);
-    r.Param2 = Semicolons(r.Removal, bars, r.paramText[2]);
-    r.Param3 = Semicolons(r.Fixed, bars, r.paramText[3]);
-    r.Param4 = Semicolons(r.Region, bars, r.paramText[4]);
-    r.Param5 = Semicolons(r.Entrenched, bars, r.paramText[5]);
+    r.Param1 = r.Arrival;
+    r.Param2 = r.Removal;
+    r.Param3 = r.Fixed;
+    r.Param4 = r.Region;
+    r.Param5 = r.Entrenched;
+    if (bars) {
+        std::u16string_view* params[] = {&r.Param0, &r.Param1, &r.Param2, &r.Param3, &r.Param4, &r.Param5};
+        for (size_t k = 0; k < std::size(params); ++k) *params[k] = Semicolons(*params[k], r.paramText[k]);
+    }
     r.keyText.resize(r.Alias.size());
     std::transform(r.Alias.begin(), r.Alias.end(), r.keyText.begin(), [](char16_t ch) {
         return static_cast<char16_t>(ch - (static_cast<unsigned>(ch - u'a') < 26u ? 32 : 0));
@@ -364,7 +364,7 @@ public:
             s.Delete(s.Count() - 1);
             Look(s);
         }
-        if (s.Count() > 1 && startEvent_) s.Insert(s.Count() - 1, std::u16string());
+        if (s.Count() > 1 && startEvent_) s.Insert(s.Count() - 1, {});
         seen_ = s.Count();
     }
 
@@ -408,13 +408,13 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
         f.Split(Datas);
         ReadRow(f, columns, HasChar(Datas, u'|'), r);
 
-        if (r.Faction != w.cuFaction && !IsNull(r.Faction)) {
+        if (!Same(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);
             Add(w, {u"SelectFaction = "sv, w.cuFaction});
             if (!IsNull(r.Param4)) Add(w, {u"SelectRegion = "sv, r.Param4});
         }
-        if (r.Region != w.cuRegion && !IsNull(r.Region) && !r.Region.empty() && r.key != u"STARTEVENT"sv) {
+        if (!Same(r.Region, w.cuRegion) && !IsNull(r.Region) && !r.Region.empty() && !Same(r.key, u"STARTEVENT"sv)) {
             w.cuRegion = r.Region;
             AddEmpty(w);
             Add(w, {u"SelectRegion = "sv, w.cuRegion});

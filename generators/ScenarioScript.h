@@ -4,6 +4,7 @@
 // the creation blocks (ScenarioUnits.cpp).
 #include "Generator.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -64,13 +65,17 @@ struct Walk {
 
 using Handler = void (*)(Row&, Walk&);
 
-inline bool IsNull(std::u16string_view v) { return v == std::u16string_view(u"NULL", 4); }
+// Equality by bytes: a view's == compares character by character.
+inline bool Same(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+inline bool IsNull(std::u16string_view v) { return Same(v, std::u16string_view(u"NULL", 4)); }
 
 // Appends the concatenation of the parts as one line.
 void Add(Walk& w, std::initializer_list<std::u16string_view> parts);
 // Appends head + the items joined with "|".
 void AddList(Walk& w, std::u16string_view head, std::initializer_list<std::u16string_view> items);
-inline void AddEmpty(Walk& w) { w.Script.Add(std::u16string()); }
+inline void AddEmpty(Walk& w) { w.Script.Add({}); }
 
 void SelectRowFaction(const Row& r, Walk& w);
 void SelectRowRegion(const Row& r, Walk& w);
