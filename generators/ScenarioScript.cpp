@@ -394,7 +394,7 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
     w.FileName = settings.edFileName_OOB;
     // A row writes about five lines; room for them up front spares moving millions of
     // lines while the script grows. No more than the frame would save.
-    w.Script.Reserve(static_cast<size_t>(std::min<long long>(rows.Count() * 5LL, 50000001LL)));
+    w.Script.Reserve(static_cast<size_t>(std::min<long long>(rows.Count() * 5LL, MaxOutputLines() + 1)));
     Row r;
     Fields f;
     Tidy tidy;

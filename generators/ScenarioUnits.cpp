@@ -26,10 +26,6 @@ constexpr UnitForm kUnitForms[] = {
     {u"MAKEHQ"sv, 2, UnitForm::NoParam, u"2"sv},
 };
 
-// The frame refuses to save more lines than this; a STRUCTURE_ count beyond it stops at once
-// instead of building billions of lines first.
-constexpr long long kMaxScriptLines = 50000000;
-
 }  // namespace
 
 void GroupRow(Row& r, Walk& w) {
@@ -79,8 +75,8 @@ void StructureRow(Row& r, Walk& w) {
         const long long count = STI(r.Param0, true, 0);
         if (count <= 0) return;
         const long long perBlock = 5;  // empty line, CreateStruc, SetType, SetName, Apply
-        if (w.Script.Count() + count * perBlock > kMaxScriptLines)
-            throw Failure(u"Output too large (more than " + ITS(kMaxScriptLines) + u" lines)");
+        // A huge count stops at once instead of building billions of lines first.
+        RequireOutputLines(w.Script.Count() + count * perBlock);
         for (long long lvl = 1; lvl <= count; ++lvl) {
             AddEmpty(w);
             Add(w, {u"  CreateStruc"sv});
