@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace rs;
 using namespace rs::test::regions;
@@ -125,23 +124,21 @@ TEST(Samples, ConvertToTheExpectedScripts) {
     }
 }
 
-#ifndef _WIN32
 // The command line reaches both generators and their check boxes by the controls' names.
 TEST(Samples, CommandLine) {
     TempDir out;
-    const std::string cmd = std::string("\"") + ROWSMITH_CLI + "\" regions-adv --input \"" +
-                            Source("examples/regions/regions_adv.csv") + "\" --output \"" + out.path().string() +
-                            "\" --set cbExplo=true --set cbResources5=0";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(rs::test::RunCli({"regions-adv", "--input", Source("examples/regions/regions_adv.csv"), "--output",
+                                out.path().string(), "--set", "cbExplo=true", "--set", "cbResources5=0"})
+                  .code,
+              0);
     EXPECT_EQ(out.Read("Regions_1880.inc"), ReadBytes(Source("tests/regions/expected/adv_explo.inc")));
 
     TempDir basic;
-    const std::string cmd2 = std::string("\"") + ROWSMITH_CLI + "\" regions --input \"" +
-                             Source("examples/regions/regions_basic.csv") + "\" --output \"" + basic.path().string() +
-                             "\" --set edRegion=2";
-    ASSERT_EQ(std::system(cmd2.c_str()), 0);
+    ASSERT_EQ(rs::test::RunCli({"regions", "--input", Source("examples/regions/regions_basic.csv"), "--output",
+                                basic.path().string(), "--set", "edRegion=2"})
+                  .code,
+              0);
     EXPECT_EQ(basic.Read("Cities_1805.inc"), ReadBytes(Source("tests/regions/expected/basic.inc")));
 }
-#endif
 
 }  // namespace

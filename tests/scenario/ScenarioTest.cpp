@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace rs;
 using rs::test::Crlf;
@@ -514,9 +513,10 @@ TEST(ScenarioScript, RegistryEntry) {
 TEST(ScenarioScript, CommandLine) {
     TempDir dir;
     const std::u16string in = dir.Write("in.csv", "h\r\nh\r\nNULL;NULL;SIDE1;RED\r\n");
-    const std::string cmd = std::string("'") + ROWSMITH_CLI + "' scenario --input '" + ToUtf8(in) + "' --output '" +
-                            dir.path().string() + "' --set edFileName_OOB=Sides.inc";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(rs::test::RunCli({"scenario", "--input", ToUtf8(in), "--output", dir.path().string(), "--set",
+                                "edFileName_OOB=Sides.inc"})
+                  .code,
+              0);
     EXPECT_EQ(dir.Read("Sides.inc"), Crlf({"  Side1 = RED"}));
 }
 
