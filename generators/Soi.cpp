@@ -3,6 +3,8 @@
 
 #include "text/QMProcUtils.h"
 
+#include <algorithm>
+
 namespace rs {
 namespace {
 
@@ -23,24 +25,46 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
     if (FacNum <= 0) return SLout;
 
     const size_t n = static_cast<size_t>(FacNum);
-    std::vector<std::u16string> FacCmd(n);
-    {
-        const Fields tags(header);
-        for (size_t j = 0; j < n; ++j) FacCmd[j] = u"SetSOIVals = " + tags.Get(static_cast<int>(j) + 2);
-    }
+    const Fields tags(header);
+    const std::u16string_view prefix = u"SetSOIVals = ";
+    // "|" + Area + "|" is the same for every faction of a row; "$" goes before an area without one.
+    auto pieceSize = [](std::u16string_view Area) {
+        return Area.size() + 2 + (Area.find(u'$') == std::u16string_view::npos ? 1 : 0);
+    };
+    // Two passes: the first measures every faction's line, the second writes each in place,
+    // so no line is grown and copied as the rows come.
+    std::vector<size_t> size(n);
+    for (size_t j = 0; j < n; ++j) size[j] = prefix.size() + tags[static_cast<int>(j) + 2].size();
     Fields f;
-    std::u16string piece;  // "|" + Area + "|", the same for every faction of a row
-    for (int i = 1; i < SL.Count(); ++i) {
-        f.Split(SL[i]);
+    int end = 1;
+    for (; end < SL.Count(); ++end) {
+        f.Split(SL[end]);
         const std::u16string_view Area = f[1];
         if (Area.empty()) break;
-        piece.assign(1, u'|');
-        if (Area.find(u'$') == std::u16string_view::npos) piece.push_back(u'$');
-        piece.append(Area).push_back(u'|');
-        for (size_t j = 0; j < n; ++j) FacCmd[j].append(piece).append(f[static_cast<int>(j) + 2]);
+        const size_t piece = pieceSize(Area);
+        for (size_t j = 0; j < n; ++j) size[j] += piece + f[static_cast<int>(j) + 2].size();
     }
     SLout.Reserve(n);
-    for (auto& cmd : FacCmd) SLout.Add(std::move(cmd));
+    std::vector<char16_t*> at(n);
+    for (size_t j = 0; j < n; ++j) {
+        at[j] = SLout.AddUninitialized(size[j]);
+        if (!at[j]) continue;
+        at[j] = std::copy(prefix.begin(), prefix.end(), at[j]);
+        const std::u16string_view tag = tags[static_cast<int>(j) + 2];
+        at[j] = std::copy(tag.begin(), tag.end(), at[j]);
+    }
+    std::u16string piece;
+    for (int i = 1; i < end; ++i) {
+        f.Split(SL[i]);
+        const std::u16string_view Area = f[1];
+        piece.assign(1, u'|');
+        if (pieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
+        piece.append(Area).push_back(u'|');
+        for (size_t j = 0; j < n; ++j) {
+            const std::u16string_view v = f[static_cast<int>(j) + 2];
+            at[j] = std::copy(v.begin(), v.end(), std::copy(piece.begin(), piece.end(), at[j]));
+        }
+    }
     return SLout;
 }
 
