@@ -44,7 +44,8 @@ bool IsSurrogatePair(std::u16string_view t, size_t i) {
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// The one character that bytes decode to, or nothing when the page has none for them.
+// The one character that bytes decode to, or nothing when the page has none for them
+// (MB_ERR_INVALID_CHARS also refuses the private-use stand-ins of undefined bytes).
 std::optional<char16_t> DecodeOne(UINT cp, const char* bytes, int n) {
     wchar_t out[4];
     const int got = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes, n, out, 4);
@@ -57,14 +58,10 @@ std::optional<char16_t> DecodeOne(UINT cp, const char* bytes, int n) {
 struct Tables {
     std::array<char16_t, 256> single{};
     std::array<bool, 256> lead{};
-    // Bytes that belong to a two-byte sequence after a lead byte, valid or not.
-    std::array<bool, 256> trail{};
     // Two-byte characters by lead * 256 + trail; U+FFFD where the pair is invalid.
     std::vector<char16_t> pair;
     // Character -> one byte or (lead << 8 | trail); kUnmapped where the page lacks it.
     std::vector<int32_t> encode = std::vector<int32_t>(65536, kUnmapped);
-    // Double-byte pages leave out the default-ignorable characters they lack (no "?").
-    bool dropIgnorables = false;
 };
 
 // Single-byte pages: a byte that the page leaves undefined stands for the character
@@ -73,7 +70,7 @@ void BuildSingleByte(UINT cp, Tables& t) {
     for (int b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         const auto v = DecodeOne(cp, &byte, 1);
-        const bool undefined = !v || *v == kReplacement || (*v == 0x1A && b != 0x1A) || IsPrivateUse(*v);
+        const bool undefined = !v || *v == kReplacement || IsPrivateUse(*v);
         t.single[static_cast<size_t>(b)] = undefined ? static_cast<char16_t>(b) : *v;
     }
 }
@@ -83,36 +80,22 @@ void BuildDoubleByte(UINT cp, Tables& t) {
     if (!GetCPInfo(cp, &info)) throw std::runtime_error("no converter for windows-" + std::to_string(cp));
     for (int r = 0; r + 1 < MAX_LEADBYTES && info.LeadByte[r]; r += 2)
         for (int b = info.LeadByte[r]; b <= info.LeadByte[r + 1]; ++b) t.lead[static_cast<size_t>(b)] = true;
-    // The trail-byte ranges of the pages, as ICU's tables have them.
-    const int lastTrail = cp == 932 ? 0xFC : 0xFE;
-    for (int b = 0x40; b <= lastTrail; ++b) t.trail[static_cast<size_t>(b)] = b != 0x7F;
     for (int b = 0; b < 256; ++b) {
         if (t.lead[static_cast<size_t>(b)]) continue;
+        // A byte without a character of its own (its private-use stand-in included) is invalid.
         const char byte = static_cast<char>(b);
-        t.single[static_cast<size_t>(b)] = DecodeOne(cp, &byte, 1).value_or(kReplacement);
+        const auto v = DecodeOne(cp, &byte, 1);
+        t.single[static_cast<size_t>(b)] = v && !IsPrivateUse(*v) ? *v : kReplacement;
     }
+    // A lead byte takes any byte but NUL as its second one.
     t.pair.assign(65536, kReplacement);
     for (int l = 0; l < 256; ++l) {
         if (!t.lead[static_cast<size_t>(l)]) continue;
-        for (int b = 0; b < 256; ++b) {
-            if (!t.trail[static_cast<size_t>(b)]) continue;
+        for (int b = 1; b < 256; ++b) {
             const char bytes[2] = {static_cast<char>(l), static_cast<char>(b)};
             t.pair[static_cast<size_t>(l << 8 | b)] = DecodeOne(cp, bytes, 2).value_or(kReplacement);
         }
     }
-    t.dropIgnorables = true;
-}
-
-// Linux converts through ICU, whose tables differ from Windows' in a few places; both
-// builds must give the same bytes, so here the Windows tables follow ICU's.
-void AgreeWithIcu(UINT cp, Tables& t) {
-    struct Entry { UINT cp; int byte; char16_t decoded; };
-    static const Entry kDecode[] = {
-        {932, 0x1A, 0x001C}, {932, 0x1C, 0x007F}, {932, 0x7F, 0x001A}, {932, 0x80, kReplacement},
-        {936, 0xFF, 0xF8F5}, {949, 0xFF, 0xF8F7}, {950, 0xFF, 0xF8F8}, {1255, 0xCA, 0x00CA},
-    };
-    for (const Entry& e : kDecode)
-        if (e.cp == cp) t.single[static_cast<size_t>(e.byte)] = e.decoded;
 }
 
 // Encoding is the reverse of decoding: only what decodes back to the same character is
@@ -132,18 +115,6 @@ void BuildEncode(UINT cp, Tables& t) {
         const size_t code = static_cast<size_t>(static_cast<unsigned char>(out[0])) << 8 | static_cast<unsigned char>(out[1]);
         if (t.pair[code] == c) t.encode[static_cast<size_t>(c)] = static_cast<int32_t>(code);
     }
-    // ICU writes this private-use character as the pair of a vendor extension.
-    if (cp == 932) t.encode[0xF86F] = 0x8782;
-}
-
-// The default-ignorable characters that ICU leaves out, rather than substitutes, when a
-// double-byte page lacks them.
-bool IsIgnorable(char32_t c) {
-    return c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || (c >= 0x17B4 && c <= 0x17B5) ||
-           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
-           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
-           (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 const Tables& TablesFor(std::string_view page) {
@@ -159,7 +130,6 @@ const Tables& TablesFor(std::string_view page) {
         BuildSingleByte(cp, *t);
     else
         BuildDoubleByte(cp, *t);
-    AgreeWithIcu(cp, *t);
     BuildEncode(cp, *t);
     return *tables.emplace(std::string(page), std::move(t)).first->second;
 }
@@ -181,20 +151,11 @@ std::u16string Decode(std::string_view bytes, std::string_view page) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (!t.lead[b]) {
             out.push_back(t.single[b]);
-            continue;
-        }
-        if (i + 1 == bytes.size()) {
-            out.push_back(kReplacement);
-            break;
-        }
-        const auto b2 = static_cast<unsigned char>(bytes[i + 1]);
-        const size_t code = static_cast<size_t>(b) << 8 | b2;
-        // A byte outside the trail range is not part of the sequence: it starts the next character.
-        if (t.trail[b2]) {
-            out.push_back(t.pair[code]);
+        } else if (i + 1 < bytes.size() && bytes[i + 1] != '\0') {
+            out.push_back(t.pair[static_cast<size_t>(b) << 8 | static_cast<unsigned char>(bytes[i + 1])]);
             ++i;
         } else {
-            out.push_back(kReplacement);
+            out.push_back(kReplacement);  // a lead byte at the end or before a NUL
         }
     }
     return out;
@@ -207,14 +168,13 @@ std::string Encode(std::u16string_view text, std::string_view page) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (IsSurrogatePair(text, i)) {
-            const char32_t c = 0x10000 + ((static_cast<char32_t>(text[i]) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            if (!(t.dropIgnorables && IsIgnorable(c))) out.push_back('?');
+            out.push_back('?');
             ++i;
             continue;
         }
         const int32_t code = t.encode[text[i]];
         if (code == kUnmapped) {
-            if (!(t.dropIgnorables && IsIgnorable(text[i]))) out.push_back('?');
+            out.push_back('?');
         } else if (code > 0xFF) {
             out.push_back(static_cast<char>(code >> 8));
             out.push_back(static_cast<char>(code & 0xFF));

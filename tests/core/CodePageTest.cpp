@@ -106,6 +106,37 @@ TEST(CodePage, DoubleByteDecoding) {
     EXPECT_EQ(bad, u"a\uFFFD");
 }
 
+// Windows' own conversion is the reference, also where ICU's tables of the same names differ.
+TEST(CodePage, WindowsResults) {
+    const std::tuple<const char*, std::string, std::u16string> decodes[] = {
+        {"windows-932", "\x1A\x1C\x7F\x80", u"\x1A\x1C\x7F\x80"},  // no IBM control-code swap
+        {"windows-932", "\xA0\xFD\xFF", u"\uFFFD\uFFFD\uFFFD"},     // no private-use stand-ins
+        {"windows-936", "\x80\xFF", u"\u20AC\uFFFD"},
+        {"windows-949", "\xFF", u"\uFFFD"},
+        {"windows-950", "\xFF", u"\uFFFD"},
+        {"windows-1255", "\xCA\xD9", u"\u05BA\u00D9"},
+        // A lead byte takes the next byte, whatever it is, unless that is a NUL.
+        {"windows-932", "\x81\x20" "A", u"\uFFFDA"},
+        {"windows-932", "\x81\r\n", u"\uFFFD\n"},
+        {"windows-936", "\x81\x7F\x81\x40", u"\uFFFD\u4E02"},
+        {"windows-949", std::string("\x81\0A", 3), std::u16string(u"\uFFFD\0A", 3)},
+        {"windows-950", "\x81\x81\x81", u"\uFFFD\uFFFD"},
+    };
+    for (const auto& [page, bytes, text] : decodes)
+        EXPECT_EQ(cp::Decode(bytes, page), text) << page << " " << testing::PrintToString(bytes);
+    const std::tuple<const char*, std::u16string, std::string> encodes[] = {
+        {"windows-932", u"\x1A\x1C\x7F\x80", "\x1A\x1C\x7F\x80"},
+        {"windows-932", u"\uF86F\u2252", "?\x81\xE0"},  // no vendor pair for a private-use character
+        {"windows-936", u"\uF8F5", "?"},
+        {"windows-1255", u"\u05BA\u00CA", "\xCA?"},
+        // Default-ignorable characters that the page lacks are written as "?" too.
+        {"windows-932", u"a\u00AD\u200Db\U000E0001", "a??b?"},
+        {"windows-949", u"\u200B\uFEFF", "??"},
+        {"windows-1252", u"\u200D\U000E0001", "??"},
+    };
+    for (const auto& [page, text, bytes] : encodes) EXPECT_EQ(cp::Encode(text, page), bytes) << page;
+}
+
 TEST(Utf8, MaximalSubparts) {
     const std::pair<std::string, std::u16string> cases[] = {
         {"\xE2\x82\x41", u"\uFFFDA"},

@@ -37,10 +37,12 @@ inline std::vector<DumpInput> DumpInputs(std::string_view page) {
     if (IsDoubleBytePage(page)) {
         for (int l = 0x80; l < 256; ++l)
             for (int t = 0; t < 256; ++t) in.push_back({true, {static_cast<char>(l), static_cast<char>(t)}, {}});
-        // A lead byte before a byte that cannot follow it, and at the end.
-        in.push_back({true, "\x81\x20" "A", {}});
-        in.push_back({true, "A\x81", {}});
-        in.push_back({true, "\x81\x81\x81", {}});
+        // A lead byte before a byte that cannot follow it, before a NUL, before a line end,
+        // and at the end.
+        for (const std::string& s : {std::string("\x81\x20" "A"), std::string("A\x81"), std::string("\x81\x81\x81"),
+                                     std::string("\x81\0A", 3), std::string("\x81\r\nA"), std::string("\x81\x7F\x81\x40"),
+                                     std::string("\xA0\x81\xFF\xFF")})
+            in.push_back({true, s, {}});
     }
     for (int c = 0; c < 65536; ++c) in.push_back({false, {}, std::u16string(1, static_cast<char16_t>(c))});
     for (const std::u16string& s : {std::u16string(u"\U00010000"), std::u16string(u"a\U0001F600b"),
