@@ -3,6 +3,9 @@
 #include "Utf.h"
 
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -78,6 +81,7 @@ void SetAnsi(std::string name) {
 struct Codec::Table {
     std::array<char16_t, 256> toUnicode{};
     std::vector<int16_t> fromUnicode = std::vector<int16_t>(65536, -1);
+    bool asciiSame = true;  // bytes 0..127 are the characters 0..127
 };
 
 namespace {
@@ -105,13 +109,32 @@ Codec::Codec(std::string_view page) : page_(page), utf8_(page == "utf-8") {
             t->toUnicode[static_cast<size_t>(b)] = c.size() == 1 ? c[0] : static_cast<char16_t>(b);
         }
         for (int b = 255; b >= 0; --b) t->fromUnicode[t->toUnicode[static_cast<size_t>(b)]] = static_cast<int16_t>(b);
+        for (int b = 0; b < 128; ++b) t->asciiSame = t->asciiSame && t->toUnicode[static_cast<size_t>(b)] == b;
         it = tables.emplace(std::string(page), std::move(t)).first;
     }
     table_ = it->second.get();
 }
 
 void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
-    for (size_t i = 0; i < bytes.size(); ++i) out[i] = table_->toUnicode[static_cast<unsigned char>(bytes[i])];
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sheets are mostly ASCII: sixteen such bytes widen at once.
+    if (table_->asciiSame) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(b)) {
+                for (size_t k = i; k < i + 16; ++k) out[k] = table_->toUnicode[in[k]];
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
+        }
+    }
+#endif
+    for (; i < n; ++i) out[i] = table_->toUnicode[in[i]];
 }
 
 void Codec::DecodeAppend(std::string_view bytes, std::u16string& out) const {

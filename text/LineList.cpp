@@ -6,6 +6,9 @@
 #include "Files.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace rs {
 
@@ -101,6 +104,21 @@ namespace {
 // Cuts a stream of bytes into lines at CR, LF and CR LF, piece by piece. Every supported
 // byte encoding keeps CR, LF and NUL as bytes of their own (no trail byte takes those
 // values), so lines are cut before they are decoded.
+// Position of the first CR or LF in p[from, n), or n.
+size_t NextEnd(const char* p, size_t from, size_t n) {
+    size_t i = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+        if (m) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    }
+#endif
+    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+    return i;
+}
+
 class ByteLines {
 public:
     ByteLines(const std::string& page, LineList& lines) : codec_(page), lines_(lines) {}
@@ -119,9 +137,8 @@ public:
         const char* p = chunk.data();
         const size_t n = chunk.size();
         size_t start = 0;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = NextEnd(p, 0, n); i < n; i = NextEnd(p, i + 1, n)) {
             const char c = p[i];
-            if (c != '\r' && c != '\n') continue;
             Emit(chunk.substr(start, i - start));
             if (c == '\r') {
                 if (i + 1 < n && p[i + 1] == '\n') ++i;
