@@ -1,8 +1,10 @@
 #include "CodePage.h"
 
+#include "CodePageBackend.h"
 #include "Utf.h"
 
 #include <array>
+#include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -76,19 +78,17 @@ void SetAnsi(std::string name) {
     gAnsi = std::move(name);
 }
 
-// Single-byte pages convert through two tables made once from the platform's own decoding
-// of each byte, so both directions agree on every platform.
-struct Codec::Table {
-    std::array<char16_t, 256> toUnicode{};
-    std::vector<int16_t> fromUnicode = std::vector<int16_t>(65536, -1);
-    bool asciiSame = true;  // bytes 0..127 are the characters 0..127
-};
-
 namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr int32_t kUnmapped = -1;
 
 bool IsSingleBytePage(std::string_view page) {
     return page == "windows-874" || (page.size() == 12 && page.substr(0, 10) == "windows-12");
 }
+
+bool IsPrivateUse(char16_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 bool IsSurrogatePair(std::u16string_view t, size_t i) {
     return t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF;
@@ -96,24 +96,97 @@ bool IsSurrogatePair(std::u16string_view t, size_t i) {
 
 }  // namespace
 
-Codec::Codec(std::string_view page) : page_(page), utf8_(page == "utf-8") {
-    if (!IsSingleBytePage(page)) return;
+// Every page is held as tables built once from the platform's conversion of each byte, pair
+// and character: the same result for each whatever surrounds it, on every platform.
+struct Codec::Table {
+    std::array<char16_t, 256> single{};
+    std::array<bool, 256> lead{};
+    // Two-byte characters by lead * 256 + trail; U+FFFD where the pair is invalid.
+    std::vector<char16_t> pair;
+    // Character -> one byte or (lead << 8 | trail); kUnmapped where the page lacks it.
+    std::vector<int32_t> encode = std::vector<int32_t>(65536, kUnmapped);
+    bool singleByte = false;
+    bool asciiSame = true;  // bytes 0..127 are the characters 0..127
+};
+
+namespace {
+
+using Table = Codec::Table;
+
+// Single-byte pages: a byte that the page leaves undefined stands for the character of the
+// same value, and back; also where a converter maps it to a private-use character.
+void BuildSingleByte(backend::Converter& conv, Table& t) {
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        auto v = conv.Correction(static_cast<unsigned char>(b));
+        if (!v) v = conv.DecodeOne(&byte, 1);
+        const bool undefined = !v || *v == kReplacement || (*v == 0x1A && b != 0x1A) || IsPrivateUse(*v);
+        t.single[static_cast<size_t>(b)] = undefined ? static_cast<char16_t>(b) : *v;
+    }
+}
+
+void BuildDoubleByte(backend::Converter& conv, Table& t) {
+    t.lead = conv.LeadBytes();
+    for (int b = 0; b < 256; ++b) {
+        if (t.lead[static_cast<size_t>(b)]) continue;
+        // A byte without a character of its own (its private-use stand-in included) is invalid.
+        const char byte = static_cast<char>(b);
+        auto v = conv.Correction(static_cast<unsigned char>(b));
+        if (!v) v = conv.DecodeOne(&byte, 1);
+        t.single[static_cast<size_t>(b)] = v && !IsPrivateUse(*v) ? *v : kReplacement;
+    }
+    // A lead byte takes any byte but NUL as its second one, whatever a converter's table allows.
+    t.pair.assign(65536, kReplacement);
+    for (int l = 0; l < 256; ++l) {
+        if (!t.lead[static_cast<size_t>(l)]) continue;
+        for (int b = 1; b < 256; ++b) {
+            const char bytes[2] = {static_cast<char>(l), static_cast<char>(b)};
+            t.pair[static_cast<size_t>(l << 8 | b)] = conv.DecodeOne(bytes, 2).value_or(kReplacement);
+        }
+    }
+}
+
+// Encoding is the reverse of decoding: only what decodes back to the same character is
+// written, so nothing is approximated and no vendor extension writes a private-use character.
+void BuildEncode(backend::Converter& conv, Table& t) {
+    for (int b = 255; b >= 0; --b)
+        if (!t.lead[static_cast<size_t>(b)] && t.single[static_cast<size_t>(b)] != kReplacement)
+            t.encode[t.single[static_cast<size_t>(b)]] = b;
+    if (t.pair.empty()) return;
+    for (int c = 0; c < 65536; ++c) {
+        if (IsSurrogate(static_cast<char16_t>(c)) || t.encode[static_cast<size_t>(c)] != kUnmapped) continue;
+        const std::string out = conv.EncodeOne(static_cast<char16_t>(c));
+        if (out.size() != 2) continue;
+        const size_t code = static_cast<size_t>(static_cast<unsigned char>(out[0])) << 8 | static_cast<unsigned char>(out[1]);
+        if (t.pair[code] == c) t.encode[static_cast<size_t>(c)] = static_cast<int32_t>(code);
+    }
+}
+
+const Table& TableFor(std::string_view page) {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<Table>, std::less<>> tables;
     std::lock_guard lock(mutex);
     auto it = tables.find(page);
-    if (it == tables.end()) {
-        auto t = std::make_unique<Table>();
-        for (int b = 0; b < 256; ++b) {
-            const std::u16string c = Decode(std::string(1, static_cast<char>(b)), page);
-            t->toUnicode[static_cast<size_t>(b)] = c.size() == 1 ? c[0] : static_cast<char16_t>(b);
-        }
-        for (int b = 255; b >= 0; --b) t->fromUnicode[t->toUnicode[static_cast<size_t>(b)]] = static_cast<int16_t>(b);
-        for (int b = 0; b < 128; ++b) t->asciiSame = t->asciiSame && t->toUnicode[static_cast<size_t>(b)] == b;
-        it = tables.emplace(std::string(page), std::move(t)).first;
-    }
-    table_ = it->second.get();
+    if (it != tables.end()) return *it->second;
+    const auto conv = backend::Open(page);
+    auto t = std::make_unique<Table>();
+    t->singleByte = IsSingleBytePage(page);
+    if (t->singleByte)
+        BuildSingleByte(*conv, *t);
+    else
+        BuildDoubleByte(*conv, *t);
+    BuildEncode(*conv, *t);
+    for (int b = 0; b < 128; ++b) t->asciiSame = t->asciiSame && t->single[static_cast<size_t>(b)] == b;
+    return *tables.emplace(std::string(page), std::move(t)).first->second;
 }
+
+}  // namespace
+
+Codec::Codec(std::string_view page) : utf8_(page == "utf-8") {
+    if (!utf8_) table_ = &TableFor(page);
+}
+
+bool Codec::Direct() const { return table_ && table_->singleByte; }
 
 void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -126,7 +199,7 @@ void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
         for (; i + 16 <= n; i += 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             if (_mm_movemask_epi8(b)) {
-                for (size_t k = i; k < i + 16; ++k) out[k] = table_->toUnicode[in[k]];
+                for (size_t k = i; k < i + 16; ++k) out[k] = table_->single[in[k]];
                 continue;
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
@@ -134,33 +207,70 @@ void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
         }
     }
 #endif
-    for (; i < n; ++i) out[i] = table_->toUnicode[in[i]];
+    for (; i < n; ++i) out[i] = table_->single[in[i]];
 }
 
 void Codec::DecodeAppend(std::string_view bytes, std::u16string& out) const {
-    if (table_) {
+    if (utf8_) {
+        out += FromUtf8(bytes);
+        return;
+    }
+    if (table_->singleByte) {
         const size_t base = out.size();
         out.resize(base + bytes.size());
         DecodeTo(bytes, out.data() + base);
-    } else {
-        out += utf8_ ? FromUtf8(bytes) : Decode(bytes, page_);
+        return;
+    }
+    const Table& t = *table_;
+    out.reserve(out.size() + bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (!t.lead[b]) {
+            out.push_back(t.single[b]);
+        } else if (i + 1 < bytes.size() && bytes[i + 1] != '\0') {
+            out.push_back(t.pair[static_cast<size_t>(b) << 8 | static_cast<unsigned char>(bytes[i + 1])]);
+            ++i;
+        } else {
+            out.push_back(kReplacement);  // a lead byte at the end or before a NUL
+        }
     }
 }
 
 void Codec::EncodeAppend(std::u16string_view text, std::string& out) const {
-    if (!table_) {
-        out += utf8_ ? ToUtf8(text) : Encode(text, page_);
+    if (utf8_) {
+        out += ToUtf8(text);
         return;
     }
+    const std::vector<int32_t>& enc = table_->encode;
     for (size_t i = 0; i < text.size(); ++i) {
         if (IsSurrogatePair(text, i)) {
-            out.push_back('?');
+            out.push_back('?');  // one for a character outside the BMP
             ++i;
             continue;
         }
-        const int16_t b = table_->fromUnicode[text[i]];
-        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+        const int32_t code = enc[text[i]];
+        if (code == kUnmapped) {
+            out.push_back('?');
+        } else if (code > 0xFF) {
+            out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        } else {
+            out.push_back(static_cast<char>(code));
+        }
     }
+}
+
+std::u16string Decode(std::string_view bytes, std::string_view page) {
+    std::u16string out;
+    Codec(page).DecodeAppend(bytes, out);
+    return out;
+}
+
+std::string Encode(std::u16string_view text, std::string_view page) {
+    std::string out;
+    out.reserve(text.size());
+    Codec(page).EncodeAppend(text, out);
+    return out;
 }
 
 }  // namespace rs::codepage

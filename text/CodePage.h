@@ -26,17 +26,16 @@ std::string Encode(std::u16string_view text, std::string_view page);
 // One page, ready for many short conversions (a line at a time).
 class Codec {
 public:
+    struct Table;
     explicit Codec(std::string_view page);
     void DecodeAppend(std::string_view bytes, std::u16string& out) const;
     void EncodeAppend(std::u16string_view text, std::string& out) const;
     // Single-byte pages decode a byte to one character, straight into out (bytes.size() of them).
-    bool Direct() const { return table_ != nullptr; }
+    bool Direct() const;
     void DecodeTo(std::string_view bytes, char16_t* out) const;
 
 private:
-    struct Table;
-    std::string page_;
-    const Table* table_ = nullptr;  // single-byte pages
+    const Table* table_ = nullptr;
     bool utf8_ = false;
 };
 
