@@ -268,24 +268,26 @@ void LineList::LoadFromFile(std::u16string_view path) {
     // Read in pieces: a large sheet never sits in memory twice. A failure leaves the list unchanged.
     files::FileReader in(path);
     constexpr size_t kPiece = 1 << 20;
-    std::string buf(kPiece, '\0');
-    size_t n = in.Read(buf.data(), buf.size());
-    const Encoding enc = EncodingOf(std::string_view(buf.data(), n));
+    const std::unique_ptr<char[]> buf(new char[kPiece]);  // filled by each read, never cleared
+    size_t n = in.Read(buf.get(), kPiece);
+    const Encoding enc = EncodingOf(std::string_view(buf.get(), n));
     LineList lines;
     if (IsUtf16(enc)) {
-        std::string all(buf.data(), n);
-        while ((n = in.Read(buf.data(), buf.size())) > 0) all.append(buf.data(), n);
+        std::string all(buf.get(), n);
+        while ((n = in.Read(buf.get(), kPiece)) > 0) all.append(buf.get(), n);
         LoadFromBytes(all);
         return;
     }
     ByteLines split(enc == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi(), lines);
-    // Guess the line count from the first piece so the list grows once.
+    // Guess the line count from the first piece so the list grows once; a first piece of
+    // short lines must not reserve for billions, so the guess is capped.
     if (n == kPiece && in.Size() > n) {
-        const size_t ends = static_cast<size_t>(std::count(buf.begin(), buf.end(), '\n')) + 1;
-        lines.Reserve(static_cast<size_t>(static_cast<double>(in.Size()) / static_cast<double>(n) * static_cast<double>(ends) * 1.05));
+        const double ends = static_cast<double>(std::count(buf.get(), buf.get() + n, '\n') + 1);
+        const double guess = static_cast<double>(in.Size()) / static_cast<double>(n) * ends * 1.05;
+        lines.Reserve(static_cast<size_t>(std::min(guess, 4.0e6)));
     }
-    bool more = split.Feed(std::string_view(buf.data(), n).substr(MarkSize(enc)));
-    while (more && (n = in.Read(buf.data(), buf.size())) > 0) more = split.Feed(std::string_view(buf.data(), n));
+    bool more = split.Feed(std::string_view(buf.get(), n).substr(MarkSize(enc)));
+    while (more && (n = in.Read(buf.get(), kPiece)) > 0) more = split.Feed(std::string_view(buf.get(), n));
     split.Finish();
     lines.encoding_ = enc;
     *this = std::move(lines);
