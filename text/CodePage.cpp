@@ -242,6 +242,42 @@ void Codec::EncodeAppend(std::u16string_view text, std::string& out) const {
         return;
     }
     const std::vector<int32_t>& enc = table_->encode;
+    if (table_->singleByte) {
+        // One byte a character at most: write in place, eight ASCII characters at a time.
+        const size_t base = out.size();
+        out.resize(base + text.size());
+        char* o = out.data() + base;
+        auto one = [&](size_t& i) {
+            if (IsSurrogatePair(text, i)) {
+                *o++ = '?';  // one for a character outside the BMP
+                ++i;
+            } else {
+                const int32_t code = enc[text[i]];
+                *o++ = code == kUnmapped ? '?' : static_cast<char>(code);
+            }
+            ++i;
+        };
+        size_t i = 0;
+#ifdef __SSE2__
+        if (table_->asciiSame) {
+            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+            const __m128i zero = _mm_setzero_si128();
+            while (i + 8 <= text.size()) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, high), zero)) == 0xFFFF) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(c, c));
+                    o += 8;
+                    i += 8;
+                } else {
+                    for (const size_t end = i + 8; i < end;) one(i);
+                }
+            }
+        }
+#endif
+        while (i < text.size()) one(i);
+        out.resize(static_cast<size_t>(o - out.data()));
+        return;
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         if (IsSurrogatePair(text, i)) {
             out.push_back('?');  // one for a character outside the BMP

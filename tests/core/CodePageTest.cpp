@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -148,6 +149,32 @@ TEST(Utf8, MaximalSubparts) {
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(FromUtf8(bytes), text) << testing::PrintToString(bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Long texts take the eight-at-a-time road: they must give what one character at a time gives.
+TEST(CodePage, LongTextsEncodeLikeTheirCharacters) {
+    std::mt19937 gen(11);
+    const std::u16string alphabet[] = {u"a", u"Z", u" ", u";", u"\u00E9", u"\u20AC", u"\u0100", u"\U0001F600",
+                                       u"\xD800", u"\u0410", u"\u00FF", u"\u007F", u"\u0080"};
+    for (const char* page : {"windows-1252", "windows-1251", "windows-874", "windows-932", "utf-8"}) {
+        for (int round = 0; round < 300; ++round) {
+            std::u16string text;
+            std::string expected;
+            const int len = static_cast<int>(gen() % 40);
+            for (int k = 0; k < len; ++k) {
+                const std::u16string& c = alphabet[gen() % std::size(alphabet)];
+                // A lone surrogate must not pair with the next character by accident.
+                if (c == u"\xD800" && k + 1 < len) continue;
+                text += c;
+                expected += cp::Encode(c, page);
+            }
+            ASSERT_EQ(cp::Encode(text, page), expected) << page << " " << ToUtf8(text);
+        }
+    }
 }
 
 }  // namespace
