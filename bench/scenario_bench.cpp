@@ -46,7 +46,7 @@ void BM_ScenarioScript(benchmark::State& state) {
     rows.Add(u"Tag;Text;Keyword;Value;Arrival;Removal;Fixed;Region;Entrenched;InFort");
     int64_t bytes = 0;
     for (size_t i = 0; i < rowCount; ++i) rows.Add(rs::FromUtf8(kPattern[i % kPattern.size()]));
-    for (const auto l : rows.views()) bytes += static_cast<int64_t>(l.size()) + 2;
+    for (int i = 0; i < rows.Count(); ++i) bytes += static_cast<int64_t>(rows[i].size()) + 2;
 
     const rs::GeneratorSpec* g = rs::FindGenerator("scenario");
     if (!g) {

@@ -14,7 +14,7 @@ namespace rs {
 
 LineList::LineList(const LineList& other) : encoding_(other.encoding_) {
     lines_.reserve(other.lines_.size());
-    for (auto l : other.lines_) Add(l);
+    for (int i = 0; i < other.Count(); ++i) Add(other[i]);
 }
 
 LineList& LineList::operator=(const LineList& other) {
@@ -22,27 +22,49 @@ LineList& LineList::operator=(const LineList& other) {
     return *this;
 }
 
-char16_t* LineList::Room(size_t n) {
-    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
-        // Blocks grow with the list, from 4 KiB to 8 MiB; a longer line gets a block of its own.
-        const size_t grow = blocks_.empty() ? 2048 : std::min<size_t>(blocks_.back().size * 2, size_t(1) << 22);
+void LineList::ThrowIndex(int index) { ThrowListIndexError(index); }
+
+std::vector<std::u16string> LineList::lines() const {
+    std::vector<std::u16string> out;
+    out.reserve(lines_.size());
+    for (Record r : lines_) out.emplace_back(View(r));
+    return out;
+}
+
+char16_t* LineList::Room(size_t n, Record& rec) {
+    if (n >= kWhole) {
+        // A line this long has a block of its own.
         Block b;
-        b.size = std::max(grow, n);
+        b.size = n;
+        b.data.reset(new char16_t[n]);
+        b.used = n;
+        blocks_.push_back(std::move(b));
+        rec = Record(blocks_.size() - 1) << 44 | kWhole;
+        return blocks_.back().data.get();
+    }
+    if (blocks_.empty() || blocks_[current_].size - blocks_[current_].used < n) {
+        // Shared blocks grow with the list, from 4 KiB to 8 MiB.
+        const size_t grow = blocks_.empty() ? 2048 : std::min(blocks_[current_].size * 2, kBlockMax);
+        Block b;
+        b.size = std::min(std::max(grow, n), kBlockMax);
         b.data.reset(new char16_t[b.size]);
         blocks_.push_back(std::move(b));
+        current_ = blocks_.size() - 1;
     }
-    Block& b = blocks_.back();
+    Block& b = blocks_[current_];
     char16_t* p = b.data.get() + b.used;
+    rec = Record(current_) << 44 | Record(b.used) << 22 | Record(n);
     b.used += n;
     return p;
 }
 
-std::u16string_view LineList::Store(std::u16string_view text) {
-    if (text.empty()) return {};
+LineList::Record LineList::Store(std::u16string_view text) {
+    if (text.empty()) return 0;
     // Blocks never move, so text may even be a line of this list.
-    char16_t* p = Room(text.size());
+    Record rec;
+    char16_t* p = Room(text.size(), rec);
     std::copy(text.begin(), text.end(), p);
-    return {p, text.size()};
+    return rec;
 }
 
 void LineList::AddJoined(std::initializer_list<std::u16string_view> parts) {
@@ -53,8 +75,9 @@ void LineList::AddJoined(std::initializer_list<std::u16string_view> parts) {
 }
 
 char16_t* LineList::AddUninitialized(size_t n) {
-    char16_t* p = n ? Room(n) : nullptr;
-    lines_.emplace_back(p, n);
+    Record rec = 0;
+    char16_t* p = n ? Room(n, rec) : nullptr;
+    lines_.push_back(rec);
     return p;
 }
 
@@ -71,17 +94,15 @@ void LineList::Delete(int index) {
 void LineList::Clear() {
     lines_.clear();
     blocks_.clear();
-}
-
-std::u16string_view LineList::Get(int index) const {
-    if (index < 0 || index >= Count()) ThrowListIndexError(index);
-    return lines_[static_cast<size_t>(index)];
+    current_ = 0;
 }
 
 int LineList::IndexOf(std::u16string_view text) const {
     const std::u16string folded = FoldCase(text);
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].size() == text.size() && FoldCase(lines_[i]) == folded) return static_cast<int>(i);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::u16string_view line = View(lines_[i]);
+        if (line.size() == text.size() && FoldCase(line) == folded) return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -211,7 +232,7 @@ bool IsUtf16(LineList::Encoding e) { return e == LineList::Encoding::Utf16LE || 
 
 // Feeds the text of a list, encoded, to `put` in pieces of about a megabyte.
 template <typename Put>
-void EncodeLines(const std::vector<std::u16string_view>& lines, LineList::Encoding enc, Put put) {
+void EncodeLines(const LineList& lines, LineList::Encoding enc, Put put) {
     constexpr size_t kPiece = 1 << 20;
     std::string buf;
     buf.reserve(kPiece + 4096);
@@ -224,8 +245,8 @@ void EncodeLines(const std::vector<std::u16string_view>& lines, LineList::Encodi
             buf.push_back(be ? hi : lo);
             buf.push_back(be ? lo : hi);
         };
-        for (const auto l : lines) {
-            for (char16_t c : l) unit(c);
+        for (int i = 0; i < lines.Count(); ++i) {
+            for (char16_t c : lines[i]) unit(c);
             unit(u'\r');
             unit(u'\n');
             if (buf.size() >= kPiece) {
@@ -235,8 +256,8 @@ void EncodeLines(const std::vector<std::u16string_view>& lines, LineList::Encodi
         }
     } else {
         const codepage::Codec codec(enc == LineList::Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi());
-        for (const auto l : lines) {
-            codec.EncodeAppend(l, buf);
+        for (int i = 0; i < lines.Count(); ++i) {
+            codec.EncodeAppend(lines[i], buf);
             buf += "\r\n";
             if (buf.size() >= kPiece) {
                 put(buf);
@@ -295,13 +316,13 @@ void LineList::LoadFromFile(std::u16string_view path) {
 
 std::string LineList::ToBytes() const {
     std::string out;
-    EncodeLines(lines_, encoding_, [&](const std::string& piece) { out += piece; });
+    EncodeLines(*this, encoding_, [&](const std::string& piece) { out += piece; });
     return out;
 }
 
 void LineList::SaveToFile(std::u16string_view path) const {
     files::AtomicFile f(path);
-    EncodeLines(lines_, encoding_, [&](const std::string& piece) { f.Write(piece); });
+    EncodeLines(*this, encoding_, [&](const std::string& piece) { f.Write(piece); });
     f.Commit();
 }
 

@@ -8,9 +8,9 @@
 namespace rs {
 
 // An ordered list of text lines with the load and save rules of the engine's files.
-// Lines live in large blocks that never move, so a list of millions of lines costs two
-// allocations a megabyte instead of one a line. A view from Get stays valid until the
-// line is deleted or the list is cleared, loaded or destroyed.
+// Lines live in large blocks that never move, each found through an 8-byte record, so a
+// list of millions of lines costs a few allocations a megabyte instead of one a line. A
+// view from Get stays valid until the list is cleared, loaded or destroyed.
 class LineList {
 public:
     enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
@@ -28,7 +28,10 @@ public:
     void Delete(int index);
     void Clear();
     int Count() const { return static_cast<int>(lines_.size()); }
-    std::u16string_view Get(int index) const;
+    std::u16string_view Get(int index) const {
+        if (index < 0 || index >= Count()) ThrowIndex(index);
+        return View(lines_[static_cast<size_t>(index)]);
+    }
     std::u16string_view operator[](int index) const { return Get(index); }
     // First line equal to text without regard to letter case (simple case folding); -1 if none.
     int IndexOf(std::u16string_view text) const;
@@ -41,23 +44,37 @@ public:
     std::string ToBytes() const;
 
     Encoding encoding() const { return encoding_; }
-    std::vector<std::u16string> lines() const { return {lines_.begin(), lines_.end()}; }
-    const std::vector<std::u16string_view>& views() const { return lines_; }
+    std::vector<std::u16string> lines() const;
     void Reserve(size_t lines) { lines_.reserve(lines); }
 
     // Room for a line of n characters at the end of the list, to be written in place.
     char16_t* AddUninitialized(size_t n);
 
 private:
-    std::u16string_view Store(std::u16string_view text);
-    char16_t* Room(size_t n);
+    // A line: block (20 bits), offset in it (22 bits), length (22 bits; kWhole: the whole block).
+    using Record = unsigned long long;
+    static constexpr Record kWhole = (Record(1) << 22) - 1;
+    static constexpr size_t kBlockMax = size_t(1) << 22;  // characters of a shared block
+
+    Record Store(std::u16string_view text);
+    // Room for n characters; rec receives the new line's record.
+    char16_t* Room(size_t n, Record& rec);
+    std::u16string_view View(Record r) const {
+        const size_t len = static_cast<size_t>(r & kWhole);
+        if (len == 0) return {};
+        const Block& b = blocks_[static_cast<size_t>(r >> 44)];
+        if (len == kWhole) return {b.data.get(), b.size};
+        return {b.data.get() + ((r >> 22) & kWhole), len};
+    }
+    [[noreturn]] static void ThrowIndex(int index);
 
     struct Block {
         std::unique_ptr<char16_t[]> data;
         size_t used = 0, size = 0;
     };
     std::vector<Block> blocks_;
-    std::vector<std::u16string_view> lines_;
+    size_t current_ = 0;  // the shared block being filled
+    std::vector<Record> lines_;
     Encoding encoding_ = Encoding::Ansi;
 };
 
