@@ -2,7 +2,6 @@
 #include "text/CodePage.h"
 #include "text/Fields.h"
 #include "text/LineList.h"
-#include "text/QMProcUtils.h"
 #include "text/Utf.h"
 
 #include <benchmark/benchmark.h>
@@ -22,39 +21,42 @@ std::filesystem::path Sheet(int rows) {
     return path;
 }
 
-void LoadSplitSave(benchmark::State& state) {
-    rs::codepage::SetAnsi("windows-1252");
-    const auto in = Sheet(static_cast<int>(state.range(0)));
-    const std::u16string input = rs::FromUtf8(in.string());
-    const std::u16string output = rs::FromUtf8((in.parent_path() / "rowsmith-bench-out.ini").string());
-    for (auto _ : state) {
-        rs::LineList rows, out;
-        rows.LoadFromFile(input);
-        out.Reserve(static_cast<size_t>(rows.Count()));
-        rs::Fields f;
-        for (int i = 1; i < rows.Count(); ++i) {
-            f.Split(rows[i]);
-            std::u16string line;
-            line.reserve(rows[i].size() + 1);
-            for (int j = 1; j <= f.Count(); ++j) line.append(f[j]).push_back(u'|');
-            out.Add(std::move(line));
-        }
-        out.SaveToFile(output);
-        benchmark::DoNotOptimize(out.Count());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(std::filesystem::file_size(in)));
-}
-BENCHMARK(LoadSplitSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-// The reading path of every generator: load, then split each row once and visit its fields.
-void LoadAndSplit(benchmark::State& state) {
+// Runs `work` on the loaded sheet of state.range(0) rows, counting the sheet's bytes.
+template <typename Work>
+void OnSheet(benchmark::State& state, Work work) {
     rs::codepage::SetAnsi("windows-1252");
     const auto in = Sheet(static_cast<int>(state.range(0)));
     const std::u16string input = rs::FromUtf8(in.string());
     for (auto _ : state) {
         rs::LineList rows;
         rows.LoadFromFile(input);
+        work(rows, in.parent_path());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(in)));
+}
+
+void LoadSplitSave(benchmark::State& state) {
+    OnSheet(state, [](const rs::LineList& rows, const std::filesystem::path& folder) {
+        rs::LineList out;
+        out.Reserve(static_cast<size_t>(rows.Count()));
+        rs::Fields f;
+        std::u16string line;
+        for (int i = 1; i < rows.Count(); ++i) {
+            f.Split(rows[i]);
+            line.clear();
+            for (int j = 1; j <= f.Count(); ++j) line.append(f[j]).push_back(u'|');
+            out.Add(line);
+        }
+        out.SaveToFile(rs::FromUtf8((folder / "rowsmith-bench-out.ini").string()));
+        benchmark::DoNotOptimize(out.Count());
+    });
+}
+BENCHMARK(LoadSplitSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The reading path of every generator: load, then split each row once and visit its fields.
+void LoadAndSplit(benchmark::State& state) {
+    OnSheet(state, [](const rs::LineList& rows, const std::filesystem::path&) {
         rs::Fields f;
         size_t chars = 0;
         for (int i = 1; i < rows.Count(); ++i) {
@@ -62,23 +64,12 @@ void LoadAndSplit(benchmark::State& state) {
             for (int j = 1; j <= f.Count(); ++j) chars += f[j].size();
         }
         benchmark::DoNotOptimize(chars);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(std::filesystem::file_size(in)));
+    });
 }
 BENCHMARK(LoadAndSplit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void LoadOnly(benchmark::State& state) {
-    rs::codepage::SetAnsi("windows-1252");
-    const auto in = Sheet(static_cast<int>(state.range(0)));
-    const std::u16string input = rs::FromUtf8(in.string());
-    for (auto _ : state) {
-        rs::LineList rows;
-        rows.LoadFromFile(input);
-        benchmark::DoNotOptimize(rows.Count());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(std::filesystem::file_size(in)));
+    OnSheet(state, [](const rs::LineList& rows, const std::filesystem::path&) { benchmark::DoNotOptimize(rows.Count()); });
 }
 BENCHMARK(LoadOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

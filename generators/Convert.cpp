@@ -27,7 +27,7 @@ namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-[[noreturn]] void ShortRow(const ConvertDataSettings& set, RunContext& ctx, int i, const std::u16string& Keys, int wc,
+[[noreturn]] void ShortRow(RunContext& ctx, int i, const std::u16string& Keys, int wc,
                            const std::u16string& Datas) {
     const int n = RxEW_GetWordCount(Datas, u';');
     ctx.Message(u"The line of index" + ITS(i) + u" don't have " + ITS(wc) + u" entries. Found: " + ITS(n) +
@@ -36,7 +36,6 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
                 u"from Excel (which insert ;;;;; wrongly: select and delete 50+ empty line/columns after your last "
                 u"data to be sure no invisible 'ghost' characters are there.)" +
                 u"\n\n" + u"Data: " + Datas);
-    (void)set;
     const Fields keys(Keys), data(Datas);
     LineList dump;
     for (int j = 1; j <= std::max(wc, n); ++j)
@@ -80,7 +79,7 @@ void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set
             const int comment = Pos(u"//", Datas);
             if (comment >= 1 && comment <= 5) continue;
             if (Trim(Datas).empty()) continue;
-            if (RxEW_GetWordCount(Datas, u';') < wc) ShortRow(set, ctx, i, Keys, wc, Datas);
+            if (RxEW_GetWordCount(Datas, u';') < wc) ShortRow(ctx, i, Keys, wc, Datas);
             row.Split(Datas);
             for (int j = 1; j <= wc; ++j) {
                 const std::u16string_view V = row[j];

@@ -137,23 +137,20 @@ Outputs ExtractCitiesAdv(const LineList& slCSVFile, const CitiesAdvSettings& set
         AddLine(out, u"SetLoyalty = ", Loyalty1);
         if (Colonial1 != u"0") AddLine(out, u"ColonialPen = ", Colonial1);
         if (ColStatus1 != kNull) AddLine(out, u"ColStatus = ", ColStatus1);
-        if (Faction2 != cuFaction && Faction2 != kNull) {
-            cuFaction = Faction2;
-            SelectFaction(out, Faction2);
+        // The second and third factions; the third has no colonial status column.
+        const auto other = [&](std::u16string_view Faction, std::u16string_view Control, std::u16string_view Loyalty,
+                               std::u16string_view Colonial, const std::u16string_view* ColStatus) {
+            if (Faction == cuFaction || Faction == kNull) return;
+            cuFaction = Faction;
+            SelectFaction(out, Faction);
             SelectRegion(out, Region);
-            AddLine(out, u"SetControl = ", Control2);
-            AddLine(out, u"SetLoyalty = ", Loyalty2);
-            if (Colonial2 != u"0") AddLine(out, u"ColonialPen = ", Colonial2);
-            if (ColStatus2 != kNull) AddLine(out, u"ColStatus = ", ColStatus2);
-        }
-        if (Faction3 != cuFaction && Faction3 != kNull) {
-            cuFaction = Faction3;
-            SelectFaction(out, Faction3);
-            SelectRegion(out, Region);
-            AddLine(out, u"SetControl = ", Control3);
-            AddLine(out, u"SetLoyalty = ", Loyalty3);
-            if (Colonial3 != u"0") AddLine(out, u"ColonialPen = ", Colonial3);
-        }
+            AddLine(out, u"SetControl = ", Control);
+            AddLine(out, u"SetLoyalty = ", Loyalty);
+            if (Colonial != u"0") AddLine(out, u"ColonialPen = ", Colonial);
+            if (ColStatus && *ColStatus != kNull) AddLine(out, u"ColStatus = ", *ColStatus);
+        };
+        other(Faction2, Control2, Loyalty2, Colonial2, &ColStatus2);
+        other(Faction3, Control3, Loyalty3, Colonial3, nullptr);
         if (cuFaction != Faction1) {
             cuFaction = Faction1;
             SelectFaction(out, Faction1);

@@ -20,13 +20,6 @@ std::filesystem::path::string_type FolderText(const std::filesystem::path& p) {
     return n.native();
 }
 
-Files ReadAllBut(const TempDir& dir, const std::string& input) {
-    Files out;
-    for (const auto& name : dir.List())
-        if (name != input) out[name] = dir.Read(name);
-    return out;
-}
-
 struct Case {
     const char* name;
     std::string sheet;  // UTF-8, written as windows-1252
@@ -73,7 +66,7 @@ TEST(Convert, Scenarios) {
         EXPECT_EQ(r.status, RunStatus::Ok);
         EXPECT_TRUE(r.report.messages.empty()) << r.report.messages.front();
         EXPECT_TRUE(r.report.errors.empty());
-        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+        EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
 
@@ -140,9 +133,9 @@ TEST(Convert, RunningTwiceGivesIdenticalFiles) {
     TempDir dir;
     const auto in = dir.Write("in.csv", "UID;Name;Type;Alias\n12;Paris;City;par\n");
     RunGenerator("convert", in, dir.u16());
-    const auto first = ReadAllBut(dir, "in.csv");
+    const auto first = dir.ReadAllBut("in.csv");
     RunGenerator("convert", in, dir.u16());
-    EXPECT_EQ(ReadAllBut(dir, "in.csv"), first);
+    EXPECT_EQ(dir.ReadAllBut("in.csv"), first);
 }
 
 }  // namespace

@@ -55,6 +55,13 @@ std::vector<std::string> TempDir::List() const {
     return names;
 }
 
+std::map<std::string, std::string> TempDir::ReadAllBut(const std::string& input) const {
+    std::map<std::string, std::string> out;
+    for (const auto& name : List())
+        if (name != input) out[name] = Read(name);
+    return out;
+}
+
 std::string ReadBytes(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::ostringstream s;

@@ -4,6 +4,7 @@
 #include "text/Utf.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     bool Exists(const std::string& name) const;
     // Names of the files in the folder, sorted.
     std::vector<std::string> List() const;
+    // Every file of the folder but one (the input sheet), name -> bytes.
+    std::map<std::string, std::string> ReadAllBut(const std::string& input) const;
 
 private:
     std::filesystem::path path_;

@@ -17,13 +17,6 @@ using Files = std::map<std::string, std::string>;
 const std::string kExamples = std::string(ROWSMITH_SOURCE_DIR) + "/examples/";
 const std::string kExpected = std::string(ROWSMITH_SOURCE_DIR) + "/tests/terrain/expected/";
 
-Files ReadAllBut(const TempDir& dir, const std::string& input) {
-    Files out;
-    for (const auto& name : dir.List())
-        if (name != input) out[name] = dir.Read(name);
-    return out;
-}
-
 TEST(TerrainRegistry, PageButtonAndSettings) {
     const GeneratorSpec* g = FindGenerator("terrain");
     ASSERT_NE(g, nullptr);
@@ -162,7 +155,7 @@ TEST(Terrain, Scenarios) {
         EXPECT_EQ(r.status, RunStatus::Ok);
         EXPECT_EQ(r.report.errors, std::vector<std::string>{});
         EXPECT_EQ(r.report.messages, std::vector<std::string>{});
-        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+        EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
 
@@ -173,7 +166,7 @@ TEST(Terrain, ExampleSheetWithStartValues) {
     const auto r = RunGenerator("terrain", dir.Write("in.csv", sheet), dir.u16());
     EXPECT_EQ(r.status, RunStatus::Ok);
     EXPECT_EQ(r.report.errors, std::vector<std::string>{});
-    EXPECT_EQ(ReadAllBut(dir, "in.csv"), (Files{{"12Forest.ter", ReadBytes(kExpected + "12Forest.ter")}}));
+    EXPECT_EQ(dir.ReadAllBut("in.csv"), (Files{{"12Forest.ter", ReadBytes(kExpected + "12Forest.ter")}}));
 }
 
 TEST(Terrain, ReadsBeyondTheSheetFailAndWriteNothing) {
@@ -289,7 +282,7 @@ TEST(TerrainCli, GamePresetLoadsBeforeTheOtherValues) {
         const CliResult r = Cli(args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(ReadAllBut(dir, ""), (Files{{"12Forest.ter", run.expected}}));
+        EXPECT_EQ(dir.ReadAllBut(""), (Files{{"12Forest.ter", run.expected}}));
     }
 }
 
@@ -298,7 +291,7 @@ TEST(TerrainCli, PreviousLayoutThroughItsPreset) {
     const CliResult r = Cli({"terrain", "--input", kExamples + "terrain/Terrains_Marsh_Previous.csv", "--output",
                              dir.path().string(), "--set", "rgGame=1"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadAllBut(dir, ""), (Files{{"7Marsh.ter", ReadBytes(kExpected + "7Marsh.ter")}}));
+    EXPECT_EQ(dir.ReadAllBut(""), (Files{{"7Marsh.ter", ReadBytes(kExpected + "7Marsh.ter")}}));
 }
 
 TEST(TerrainCli, ShortSheetExitsOne) {

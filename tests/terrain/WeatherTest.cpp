@@ -16,13 +16,6 @@ using Files = std::map<std::string, std::string>;
 const std::string kExamples = std::string(ROWSMITH_SOURCE_DIR) + "/examples/weather/";
 const std::string kExpected = std::string(ROWSMITH_SOURCE_DIR) + "/tests/terrain/expected/";
 
-Files ReadAllBut(const TempDir& dir, const std::string& input) {
-    Files out;
-    for (const auto& name : dir.List())
-        if (name != input) out[name] = dir.Read(name);
-    return out;
-}
-
 TEST(WeatherRegistry, ButtonsAndSettings) {
     struct Expect {
         const char* name;
@@ -69,7 +62,7 @@ TEST(Weather, ExampleSheetsWithDefaults) {
         const auto r = RunGenerator(cases[i].first, dir.Write("in.csv", ReadBytes(kExamples + cases[i].second)), dir.u16());
         EXPECT_EQ(r.status, RunStatus::Ok);
         EXPECT_EQ(r.report.errors, std::vector<std::string>{});
-        EXPECT_EQ(ReadAllBut(dir, "in.csv"), (Files{{outputs[i], ReadBytes(kExpected + outputs[i])}}));
+        EXPECT_EQ(dir.ReadAllBut("in.csv"), (Files{{outputs[i], ReadBytes(kExpected + outputs[i])}}));
     }
 }
 
@@ -143,7 +136,7 @@ TEST(Weather, Layouts) {
         const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
         EXPECT_EQ(r.status, RunStatus::Ok);
         EXPECT_EQ(r.report.errors, std::vector<std::string>{});
-        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+        EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
 
@@ -162,7 +155,7 @@ TEST(Weather, NoCategoriesWriteAnEmptyFile) {
         const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
         EXPECT_EQ(r.status, RunStatus::Ok);
         EXPECT_EQ(r.report.errors, std::vector<std::string>{});
-        EXPECT_EQ(ReadAllBut(dir, "in.csv"), c.expected);
+        EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
 
