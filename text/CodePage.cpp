@@ -3,6 +3,7 @@
 #include "CodePageBackend.h"
 #include "Utf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #ifdef __SSE2__
@@ -188,6 +189,8 @@ Codec::Codec(std::string_view page) : utf8_(page == "utf-8") {
 
 bool Codec::Direct() const { return table_ && table_->singleByte; }
 
+bool Codec::AsciiSame() const { return utf8_ || table_->asciiSame; }
+
 void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
@@ -236,64 +239,71 @@ void Codec::DecodeAppend(std::string_view bytes, std::u16string& out) const {
     }
 }
 
+namespace {
+
+// Encodes through the table, eight ASCII characters at a time where bytes 0..127 are ASCII.
+// Exact: stops with nullptr at a character the page lacks or at a CR; else such a character
+// becomes "?" (one for a character outside the BMP).
+template <bool Exact>
+char* EncodeTable(const Table& t, std::u16string_view text, char* out) {
+    const size_t n = text.size();
+    size_t i = 0;
+    auto one = [&]() -> bool {
+        if (!Exact && IsSurrogatePair(text, i)) {
+            *out++ = '?';
+            i += 2;
+            return true;
+        }
+        const int32_t code = t.encode[text[i++]];
+        if (code == kUnmapped || (Exact && (code & 0xFF) == '\r')) {  // nor a CR as a trail byte
+            if (Exact) return false;
+            *out++ = '?';
+        } else {
+            if (code > 0xFF) *out++ = static_cast<char>(code >> 8);
+            *out++ = static_cast<char>(code);
+        }
+        return true;
+    };
+#ifdef __SSE2__
+    if (t.asciiSame) {
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 8 <= n) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const bool ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, high), zero)) == 0xFFFF;
+            if (ascii && !(Exact && _mm_movemask_epi8(_mm_cmpeq_epi16(c, cr)))) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(c, c));
+                out += 8;
+                i += 8;
+                continue;
+            }
+            for (const size_t end = i + 8; i < end;)
+                if (!one()) return nullptr;
+        }
+    }
+#endif
+    while (i < n)
+        if (!one()) return nullptr;
+    return out;
+}
+
+}  // namespace
+
 void Codec::EncodeAppend(std::u16string_view text, std::string& out) const {
     if (utf8_) {
         out += ToUtf8(text);
         return;
     }
-    const std::vector<int32_t>& enc = table_->encode;
-    if (table_->singleByte) {
-        // One byte a character at most: write in place, eight ASCII characters at a time.
-        const size_t base = out.size();
-        out.resize(base + text.size());
-        char* o = out.data() + base;
-        auto one = [&](size_t& i) {
-            if (IsSurrogatePair(text, i)) {
-                *o++ = '?';  // one for a character outside the BMP
-                ++i;
-            } else {
-                const int32_t code = enc[text[i]];
-                *o++ = code == kUnmapped ? '?' : static_cast<char>(code);
-            }
-            ++i;
-        };
-        size_t i = 0;
-#ifdef __SSE2__
-        if (table_->asciiSame) {
-            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-            const __m128i zero = _mm_setzero_si128();
-            while (i + 8 <= text.size()) {
-                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, high), zero)) == 0xFFFF) {
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(c, c));
-                    o += 8;
-                    i += 8;
-                } else {
-                    for (const size_t end = i + 8; i < end;) one(i);
-                }
-            }
-        }
-#endif
-        while (i < text.size()) one(i);
-        out.resize(static_cast<size_t>(o - out.data()));
-        return;
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (IsSurrogatePair(text, i)) {
-            out.push_back('?');  // one for a character outside the BMP
-            ++i;
-            continue;
-        }
-        const int32_t code = enc[text[i]];
-        if (code == kUnmapped) {
-            out.push_back('?');
-        } else if (code > 0xFF) {
-            out.push_back(static_cast<char>(code >> 8));
-            out.push_back(static_cast<char>(code & 0xFF));
-        } else {
-            out.push_back(static_cast<char>(code));
-        }
-    }
+    const size_t base = out.size();
+    out.resize(base + MaxBytes(text.size()));
+    char* end = EncodeTable<false>(*table_, text, out.data() + base);
+    out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* Codec::EncodeExact(std::u16string_view text, char* out) const {
+    if (!utf8_) return EncodeTable<true>(*table_, text, out);
+    char* end = WriteUtf8(text, out, true);
+    return end && std::find(out, end, '\r') == end ? end : nullptr;  // only a CR gives that byte
 }
 
 std::u16string Decode(std::string_view bytes, std::string_view page) {

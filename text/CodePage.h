@@ -33,6 +33,13 @@ public:
     // Single-byte pages decode a byte to one character, straight into out (bytes.size() of them).
     bool Direct() const;
     void DecodeTo(std::string_view bytes, char16_t* out) const;
+    // Writes text as the page holds it, at most MaxBytes(text.size()) bytes, and returns the end;
+    // nullptr when a character has no exact form (saving would write "?") or is a CR, which
+    // could not stay inside a line.
+    char* EncodeExact(std::u16string_view text, char* out) const;
+    // Bytes 0..127 are the characters 0..127.
+    bool AsciiSame() const;
+    size_t MaxBytes(size_t units) const { return units * (utf8_ ? 3 : Direct() ? 1 : 2); }
 
 private:
     const Table* table_ = nullptr;

@@ -6,15 +6,26 @@
 #include "Files.h"
 
 #include <algorithm>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace rs {
 
-LineList::LineList(const LineList& other) : encoding_(other.encoding_) {
+LineList::LineList(const LineList& other)
+    : wide_(other.wide_), packedCount_(other.packedCount_), packedPage_(other.packedPage_), codec_(other.codec_),
+      asciiSame_(other.asciiSame_), maxBytes_(other.maxBytes_), encoding_(other.encoding_) {
+    for (const Chunk& c : other.chunks_) {
+        Chunk copy;
+        copy.data.reset(new char[c.used]);
+        copy.size = copy.used = c.used;
+        std::copy(c.data.get(), c.data.get() + c.used, copy.data.get());
+        chunks_.push_back(std::move(copy));
+    }
+    if (!wide_) return;
     lines_.reserve(other.lines_.size());
-    for (int i = 0; i < other.Count(); ++i) Add(other[i]);
+    for (int i = 0; i < other.Count(); ++i) lines_.push_back(Store(other[i]));
 }
 
 LineList& LineList::operator=(const LineList& other) {
@@ -25,6 +36,7 @@ LineList& LineList::operator=(const LineList& other) {
 void LineList::ThrowIndex(int index) { ThrowListIndexError(index); }
 
 std::vector<std::u16string> LineList::lines() const {
+    if (!wide_) Unpack();
     std::vector<std::u16string> out;
     out.reserve(lines_.size());
     for (Record r : lines_) out.emplace_back(View(r));
@@ -68,6 +80,7 @@ LineList::Record LineList::Store(std::u16string_view text) {
 }
 
 void LineList::AddJoined(std::initializer_list<std::u16string_view> parts) {
+    if (!wide_ && Pack(parts.begin(), parts.size())) return;
     size_t n = 0;
     for (auto p : parts) n += p.size();
     char16_t* out = AddUninitialized(n);
@@ -75,19 +88,144 @@ void LineList::AddJoined(std::initializer_list<std::u16string_view> parts) {
 }
 
 char16_t* LineList::AddUninitialized(size_t n) {
+    if (!wide_) Unpack();
     Record rec = 0;
     char16_t* p = n ? Room(n, rec) : nullptr;
     lines_.push_back(rec);
     return p;
 }
 
+void LineList::SetUpPacking() {
+    // A page this platform cannot convert fails where it always did: when the list is saved.
+    try {
+        packedPage_ = codepage::Ansi();
+        codec_.emplace(packedPage_);
+        asciiSame_ = codec_->AsciiSame();
+        maxBytes_ = codec_->MaxBytes(1);
+    } catch (const std::exception&) {
+        Unpack();
+    }
+}
+
+namespace {
+
+// Writes text as its bytes when it is ASCII without a CR, the common case of a page whose bytes
+// 0..127 are ASCII; false (some bytes written) otherwise.
+bool NarrowAscii(std::u16string_view text, char*& out) {
+    const char16_t* p = text.data();
+    const size_t n = text.size();
+    char* o = out;
+    out += n;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
+    auto bad = [&](__m128i c) { return _mm_or_si128(_mm_and_si128(c, high), _mm_cmpeq_epi16(c, cr)); };
+    __m128i acc = _mm_setzero_si128();
+    if (n >= 8) {
+        // Eight at a time; the last eight overlap what is already written.
+        for (size_t i = 0;; i += 8) {
+            if (i + 8 > n) i = n - 8;
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            acc = _mm_or_si128(acc, bad(c));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(c, c));
+            if (i + 8 == n) break;
+        }
+    } else if (n >= 4) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 4));
+        acc = _mm_or_si128(bad(a), bad(b));
+        const int wa = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), wb = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
+        std::memcpy(o, &wa, 4);
+        std::memcpy(o + n - 4, &wb, 4);
+    } else {
+        unsigned any = 0;
+        for (size_t i = 0; i < n; ++i) {
+            any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
+            o[i] = static_cast<char>(p[i]);
+        }
+        return any == 0;
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xFFFF;
+#else
+    unsigned any = 0;
+    for (size_t i = 0; i < n; ++i) {
+        any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
+        o[i] = static_cast<char>(p[i]);
+    }
+    return any == 0;
+#endif
+}
+
+}  // namespace
+
+bool LineList::Pack(const std::u16string_view* parts, size_t n) {
+    if (!codec_) {
+        SetUpPacking();
+        if (wide_) return false;
+    }
+    size_t units = 0;
+    for (size_t k = 0; k < n; ++k) units += parts[k].size();
+    const size_t room = units * maxBytes_ + 2;
+    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < room) {
+        // Chunks grow with the list, from 8 KiB to 8 MiB; a longer line gets one of its own.
+        constexpr size_t kChunkMax = size_t(1) << 23;
+        Chunk c;
+        c.size = std::max(room, chunks_.empty() ? size_t(8192) : std::min(chunks_.back().size * 2, kChunkMax));
+        c.data.reset(new char[c.size]);
+        chunks_.push_back(std::move(c));
+    }
+    Chunk& c = chunks_.back();
+    char* const start = c.data.get() + c.used;
+    char* out = start;
+    bool plain = asciiSame_;
+    for (size_t k = 0; k < n && plain; ++k) plain = NarrowAscii(parts[k], out);
+    if (!plain) {
+        out = start;
+        for (size_t k = 0; k < n && out; ++k) out = codec_->EncodeExact(parts[k], out);
+        if (!out) {
+            Unpack();
+            return false;
+        }
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    c.used = static_cast<size_t>(out - c.data.get());
+    ++packedCount_;
+    return true;
+}
+
+void LineList::Unpack() const {
+    if (wide_) return;
+    wide_ = true;
+    auto* self = const_cast<LineList*>(this);  // only mutable members change
+    self->lines_.reserve(packedCount_);
+    std::u16string decoded;
+    for (const Chunk& c : chunks_) {
+        const std::string_view bytes(c.data.get(), c.used);
+        for (size_t start = 0; start < bytes.size();) {
+            const size_t cr = bytes.find('\r', start);
+            const std::string_view line = bytes.substr(start, cr - start);
+            if (codec_->Direct()) {
+                codec_->DecodeTo(line, self->AddUninitialized(line.size()));
+            } else {
+                decoded.clear();
+                codec_->DecodeAppend(line, decoded);
+                self->lines_.push_back(self->Store(decoded));
+            }
+            start = cr + 2;
+        }
+    }
+    chunks_.clear();
+}
+
 void LineList::Insert(int index, std::u16string_view text) {
     if (index < 0 || index > Count()) ThrowListIndexError(index);
+    Unpack();
     lines_.insert(lines_.begin() + index, Store(text));
 }
 
 void LineList::Delete(int index) {
     if (index < 0 || index >= Count()) ThrowListIndexError(index);
+    Unpack();
     lines_.erase(lines_.begin() + index);
 }
 
@@ -95,9 +233,14 @@ void LineList::Clear() {
     lines_.clear();
     blocks_.clear();
     current_ = 0;
+    chunks_.clear();
+    packedCount_ = 0;
+    codec_.reset();
+    wide_ = false;
 }
 
 int LineList::IndexOf(std::u16string_view text) const {
+    Unpack();
     const std::u16string folded = FoldCase(text);
     for (size_t i = 0; i < lines_.size(); ++i) {
         const std::u16string_view line = View(lines_[i]);
@@ -272,6 +415,7 @@ void EncodeLines(const LineList& lines, LineList::Encoding enc, Put put) {
 
 void LineList::LoadFromBytes(std::string_view bytes) {
     LineList lines;
+    lines.wide_ = true;  // a loaded list is there to be read
     const Encoding enc = EncodingOf(bytes);
     bytes.remove_prefix(MarkSize(enc));
     if (IsUtf16(enc)) {
@@ -293,6 +437,7 @@ void LineList::LoadFromFile(std::u16string_view path) {
     size_t n = in.Read(buf.get(), kPiece);
     const Encoding enc = EncodingOf(std::string_view(buf.get(), n));
     LineList lines;
+    lines.wide_ = true;
     if (IsUtf16(enc)) {
         std::string all(buf.get(), n);
         while ((n = in.Read(buf.get(), kPiece)) > 0) all.append(buf.get(), n);
@@ -314,15 +459,28 @@ void LineList::LoadFromFile(std::u16string_view path) {
     *this = std::move(lines);
 }
 
+bool LineList::SavesAsPacked() const {
+    if (!wide_ && encoding_ == Encoding::Ansi && packedPage_ == codepage::Ansi()) return true;
+    Unpack();  // the bytes are in another page than saving writes now
+    return false;
+}
+
 std::string LineList::ToBytes() const {
     std::string out;
+    if (SavesAsPacked()) {
+        for (const Chunk& c : chunks_) out.append(c.data.get(), c.used);
+        return out;
+    }
     EncodeLines(*this, encoding_, [&](const std::string& piece) { out += piece; });
     return out;
 }
 
 void LineList::SaveToFile(std::u16string_view path) const {
     files::AtomicFile f(path);
-    EncodeLines(*this, encoding_, [&](const std::string& piece) { f.Write(piece); });
+    if (SavesAsPacked())
+        for (const Chunk& c : chunks_) f.Write(std::string_view(c.data.get(), c.used));
+    else
+        EncodeLines(*this, encoding_, [&](const std::string& piece) { f.Write(piece); });
     f.Commit();
 }
 

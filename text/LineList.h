@@ -1,6 +1,9 @@
 #pragma once
+#include "CodePage.h"
+
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,11 @@ namespace rs {
 // Lines live in large blocks that never move, each found through an 8-byte record, so a
 // list of millions of lines costs a few allocations a megabyte instead of one a line. A
 // view from Get stays valid until the list is cleared, loaded or destroyed.
+//
+// A list that is only added to and then saved (a generator's output) keeps, as long as each
+// line fits the page it will be saved in, just the bytes of the file: a line costs its encoded
+// size and CR LF, and saving writes them as they are. The first read of such a list turns it
+// into lines once.
 class LineList {
 public:
     enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
@@ -21,15 +29,19 @@ public:
     LineList(LineList&&) noexcept = default;
     LineList& operator=(LineList&&) noexcept = default;
 
-    void Add(std::u16string_view text) { lines_.push_back(Store(text)); }
+    void Add(std::u16string_view text) {
+        if (!wide_ && Pack(&text, 1)) return;
+        lines_.push_back(Store(text));
+    }
     // Adds one line made of the parts, joined, without building it anywhere else first.
     void AddJoined(std::initializer_list<std::u16string_view> parts);
     void Insert(int index, std::u16string_view text);
     void Delete(int index);
     void Clear();
-    int Count() const { return static_cast<int>(lines_.size()); }
+    int Count() const { return static_cast<int>(wide_ ? lines_.size() : packedCount_); }
     std::u16string_view Get(int index) const {
         if (index < 0 || index >= Count()) ThrowIndex(index);
+        if (!wide_) Unpack();
         return View(lines_[static_cast<size_t>(index)]);
     }
     std::u16string_view operator[](int index) const { return Get(index); }
@@ -45,7 +57,9 @@ public:
 
     Encoding encoding() const { return encoding_; }
     std::vector<std::u16string> lines() const;
-    void Reserve(size_t lines) { lines_.reserve(lines); }
+    void Reserve(size_t lines) {
+        if (wide_) lines_.reserve(lines);
+    }
 
     // Room for a line of n characters at the end of the list, to be written in place.
     char16_t* AddUninitialized(size_t n);
@@ -68,13 +82,35 @@ private:
     }
     [[noreturn]] static void ThrowIndex(int index);
 
+    // Appends the parts as one line of bytes; false (nothing added) when they do not fit the page.
+    bool Pack(const std::u16string_view* parts, size_t n);
+    // From bytes to lines, for good; const because reading a list may do it.
+    void Unpack() const;
+    void SetUpPacking();
+    // True when the chunks are the file's bytes as saving would write them now.
+    bool SavesAsPacked() const;
+
     struct Block {
         std::unique_ptr<char16_t[]> data;
         size_t used = 0, size = 0;
     };
-    std::vector<Block> blocks_;
-    size_t current_ = 0;  // the shared block being filled
-    std::vector<Record> lines_;
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        size_t used = 0, size = 0;
+    };
+    // The lines, once the list holds lines (wide_); loading always gives lines.
+    mutable std::vector<Block> blocks_;
+    mutable size_t current_ = 0;  // the shared block being filled
+    mutable std::vector<Record> lines_;
+    mutable bool wide_ = false;
+    // Until then, the saved bytes in chunks, each line followed by CR LF; a CR never occurs
+    // inside a line, so the CRs are the line ends.
+    mutable std::vector<Chunk> chunks_;
+    size_t packedCount_ = 0;
+    std::string packedPage_;
+    std::optional<codepage::Codec> codec_;
+    bool asciiSame_ = false;
+    size_t maxBytes_ = 0;  // a character's bytes at most
     Encoding encoding_ = Encoding::Ansi;
 };
 

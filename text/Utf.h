@@ -8,5 +8,8 @@ namespace rs {
 // an unpaired surrogate is written as U+FFFD.
 std::u16string FromUtf8(std::string_view bytes);
 std::string ToUtf8(std::u16string_view text);
+// Writes text as UTF-8 from out (at most 3 bytes a unit) and returns the end; exact: nullptr
+// at an unpaired surrogate instead.
+char* WriteUtf8(std::u16string_view text, char* out, bool exact);
 
 }  // namespace rs

@@ -242,3 +242,84 @@ TEST(LineListFile, LargeFilesLoadLikeTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generator's output list, added to and saved: the bytes must be those of a list that was
+// read first (read lists hold lines), and reading must give back every line as added.
+struct PageGuard {
+    explicit PageGuard(const std::string& page) { codepage::SetAnsi(page); }
+    ~PageGuard() { codepage::SetAnsi("windows-1252"); }
+};
+
+LineList Added(const std::vector<std::u16string>& lines) {
+    LineList l;
+    for (const auto& line : lines) l.Add(line);
+    return l;
+}
+
+TEST(LineListAdded, SavesAndReadsLikeLines) {
+    struct Case {
+        std::string page;
+        std::vector<std::u16string> lines;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"windows-1252", {u"SetControl = 100", u"", u"L\u00E9gion \u0081\u20AC", u"0123456789abcdefghij"},
+         "SetControl = 100\r\n\r\nL\xE9gion \x81\x80\r\n0123456789abcdefghij\r\n"},
+        // A character the page lacks: from there on the list holds lines; the bytes are the same.
+        {"windows-1252", {u"a", u"b\u00E9\u20AC\u4E2D\U0001F600", u"c"}, "a\r\nb\xE9\x80??\r\nc\r\n"},
+        // A CR stays inside its line; LF and NUL are bytes like any other.
+        {"windows-1252", {u"a\rb", u"c"}, "a\rb\r\nc\r\n"},
+        {"windows-1252", {u"a\nb", u"x\0y"s, u"\r"}, "a\nb\r\nx\0y\r\n\r\r\n"s},
+        {"utf-8", {u"G\u00E9nova", u"\U0001F600 \u4E2D"}, "G\xC3\xA9nova\r\n\xF0\x9F\x98\x80 \xE4\xB8\xAD\r\n"},
+        {"utf-8", {u"x", std::u16string(1, char16_t(0xD800)) + u"y"}, "x\r\n\xEF\xBF\xBDy\r\n"},
+        {"windows-932", {u"\u4E2D\u6587 \uFF71", u"abc\u00E9"}, "\x92\x86\x95\xB6 \xB1\r\nabc?\r\n"},
+        {"windows-1251", {u"\u041C\u043E\u0441\u043A\u0432\u0430;\u0401"}, "\xCC\xEE\xF1\xEA\xE2\xE0;\xA8\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page + " " + testing::PrintToString(c.bytes));
+        const PageGuard page(c.page);
+        const LineList saved = Added(c.lines);
+        EXPECT_EQ(saved.Count(), static_cast<int>(c.lines.size()));
+        EXPECT_EQ(saved.ToBytes(), c.bytes);
+        LineList read = Added(c.lines);
+        EXPECT_EQ(read.Get(0), c.lines[0]);
+        EXPECT_EQ(read.lines(), c.lines);
+        EXPECT_EQ(read.ToBytes(), c.bytes);
+        TempDir dir;
+        saved.SaveToFile(dir.File("out.txt"));
+        EXPECT_EQ(dir.Read("out.txt"), c.bytes);
+    }
+}
+
+TEST(LineListAdded, PageChangedBeforeSavingWritesTheNewPage) {
+    LineList l = Added({u"\u00E9t\u00E9", u"ok"});
+    const PageGuard page("windows-1251");
+    EXPECT_EQ(l.ToBytes(), "?t?\r\nok\r\n");
+    EXPECT_EQ(l.Get(0), u"\u00E9t\u00E9");
+}
+
+TEST(LineListAdded, EditsCopiesAndLongLines) {
+    LineList l = Added({u"b", u"c"});
+    LineList copy = l;
+    l.Insert(0, u"a");
+    l.Delete(2);
+    l.Add(u"d");
+    EXPECT_EQ(l.lines(), (std::vector<std::u16string>{u"a", u"b", u"d"}));
+    EXPECT_EQ(copy.ToBytes(), "b\r\nc\r\n");
+    EXPECT_EQ(copy.IndexOf(u"C"), 1);
+    copy.Clear();
+    copy.Add(u"new");
+    EXPECT_EQ(copy.ToBytes(), "new\r\n");
+
+    // Longer than the largest chunk, between short lines.
+    const std::u16string huge(9 << 20, u'x');
+    LineList big = Added({u"first", huge, u"last"});
+    const std::string bytes = big.ToBytes();
+    EXPECT_EQ(bytes, "first\r\n" + std::string(huge.size(), 'x') + "\r\nlast\r\n");
+    EXPECT_EQ(big.Get(1).size(), huge.size());
+    EXPECT_EQ(big.Get(2), u"last");
+}
+
+}  // namespace
