@@ -26,11 +26,12 @@ void RunOn(benchmark::State& state, const char* name, const rs::LineList& rows) 
     const rs::Settings settings(g->settings);
     NullReporter reporter;
     rs::RunContext ctx(u"/nonexistent", reporter);
+    const int64_t bytes = FileBytes(rows);  // also reads the sheet once, as loading leaves it
     for (auto _ : state) {
         rs::Outputs out = g->run(rows, settings, ctx);
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(state.iterations() * FileBytes(rows));
+    state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(state.range(0));
 }
 

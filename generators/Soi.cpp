@@ -16,6 +16,30 @@ struct SoiSettings {
         : edSOIFileName(s.Text("edSOIFileName")), cbSOIComments(s.Checked("cbSOIComments")) {}
 };
 
+// "|" + Area + "|" is the same for every faction of a row; "$" goes before an area without one.
+size_t PieceSize(std::u16string_view Area) { return Area.size() + 2 + (Area.find(u'$') == std::u16string_view::npos ? 1 : 0); }
+
+// The second pass: each faction's line written in place, from the room the first pass measured.
+template <typename C>
+void WriteSoi(const LineList& SL, int end, const Fields& tags, std::vector<C*>& at) {
+    const auto put = [](C* to, std::u16string_view text) {
+        for (const char16_t c : text) *to++ = static_cast<C>(c);
+        return to;
+    };
+    const size_t n = at.size();
+    for (size_t j = 0; j < n; ++j) at[j] = put(put(at[j], u"SetSOIVals = "), tags[static_cast<int>(j) + 2]);
+    Fields f;
+    std::u16string piece;
+    for (int i = 1; i < end; ++i) {
+        f.Split(SL[i]);
+        const std::u16string_view Area = f[1];
+        piece.assign(1, u'|');
+        if (PieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
+        piece.append(Area).push_back(u'|');
+        for (size_t j = 0; j < n; ++j) at[j] = put(put(at[j], piece), f[static_cast<int>(j) + 2]);
+    }
+}
+
 LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
     const std::u16string_view header = SL[0];
     // Counted with empty cells, while the tags below are skip-mode fields: an empty
@@ -26,45 +50,33 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
 
     const size_t n = static_cast<size_t>(FacNum);
     const Fields tags(header);
-    const std::u16string_view prefix = u"SetSOIVals = ";
-    // "|" + Area + "|" is the same for every faction of a row; "$" goes before an area without one.
-    auto pieceSize = [](std::u16string_view Area) {
-        return Area.size() + 2 + (Area.find(u'$') == std::u16string_view::npos ? 1 : 0);
-    };
     // Two passes: the first measures every faction's line, the second writes each in place,
-    // so no line is grown and copied as the rows come.
+    // so no line is grown and copied as the rows come. A sheet of plain ASCII (the usual)
+    // is written as bytes.
     std::vector<size_t> size(n);
-    for (size_t j = 0; j < n; ++j) size[j] = prefix.size() + tags[static_cast<int>(j) + 2].size();
+    for (size_t j = 0; j < n; ++j) size[j] = std::u16string_view(u"SetSOIVals = ").size() + tags[static_cast<int>(j) + 2].size();
+    bool ascii = LineList::IsPlainAscii(header);
     Fields f;
     int end = 1;
     for (; end < SL.Count(); ++end) {
-        f.Split(SL[end]);
+        const std::u16string_view row = SL[end];
+        f.Split(row);
         const std::u16string_view Area = f[1];
         if (Area.empty()) break;
-        const size_t piece = pieceSize(Area);
+        ascii = ascii && LineList::IsPlainAscii(row);
+        const size_t piece = PieceSize(Area);
         for (size_t j = 0; j < n; ++j) size[j] += piece + f[static_cast<int>(j) + 2].size();
     }
-    SLout.Reserve(n);
-    std::vector<char16_t*> at(n);
-    for (size_t j = 0; j < n; ++j) {
-        at[j] = SLout.AddUninitialized(size[j]);
-        if (!at[j]) continue;
-        at[j] = std::copy(prefix.begin(), prefix.end(), at[j]);
-        const std::u16string_view tag = tags[static_cast<int>(j) + 2];
-        at[j] = std::copy(tag.begin(), tag.end(), at[j]);
+    std::vector<char*> bytes(n);
+    for (size_t j = 0; j < n && ascii; ++j) ascii = (bytes[j] = SLout.AddUninitializedAscii(size[j])) != nullptr;
+    if (ascii) {
+        WriteSoi(SL, end, tags, bytes);
+        return SLout;
     }
-    std::u16string piece;
-    for (int i = 1; i < end; ++i) {
-        f.Split(SL[i]);
-        const std::u16string_view Area = f[1];
-        piece.assign(1, u'|');
-        if (pieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
-        piece.append(Area).push_back(u'|');
-        for (size_t j = 0; j < n; ++j) {
-            const std::u16string_view v = f[static_cast<int>(j) + 2];
-            at[j] = std::copy(v.begin(), v.end(), std::copy(piece.begin(), piece.end(), at[j]));
-        }
-    }
+    SLout.Clear();
+    std::vector<char16_t*> chars(n);
+    for (size_t j = 0; j < n; ++j) chars[j] = SLout.AddUninitialized(size[j]);
+    WriteSoi(SL, end, tags, chars);
     return SLout;
 }
 

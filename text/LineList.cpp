@@ -157,24 +157,27 @@ bool NarrowAscii(std::u16string_view text, char*& out) {
 
 }  // namespace
 
-bool LineList::Pack(const std::u16string_view* parts, size_t n) {
-    if (!codec_) {
-        SetUpPacking();
-        if (wide_) return false;
-    }
-    size_t units = 0;
-    for (size_t k = 0; k < n; ++k) units += parts[k].size();
-    const size_t room = units * maxBytes_ + 2;
-    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < room) {
+char* LineList::PackRoom(size_t n) {
+    if (!codec_) SetUpPacking();
+    if (wide_) return nullptr;
+    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < n) {
         // Chunks grow with the list, from 8 KiB to 8 MiB; a longer line gets one of its own.
         constexpr size_t kChunkMax = size_t(1) << 23;
         Chunk c;
-        c.size = std::max(room, chunks_.empty() ? size_t(8192) : std::min(chunks_.back().size * 2, kChunkMax));
+        c.size = std::max(n, chunks_.empty() ? size_t(8192) : std::min(chunks_.back().size * 2, kChunkMax));
         c.data.reset(new char[c.size]);
         chunks_.push_back(std::move(c));
     }
-    Chunk& c = chunks_.back();
-    char* const start = c.data.get() + c.used;
+    return chunks_.back().data.get() + chunks_.back().used;
+}
+
+bool LineList::Pack(const std::u16string_view* parts, size_t n) {
+    if (!codec_) SetUpPacking();
+    if (wide_) return false;
+    size_t units = 0;
+    for (size_t k = 0; k < n; ++k) units += parts[k].size();
+    char* const start = PackRoom(units * maxBytes_ + 2);
+    if (!start) return false;
     char* out = start;
     bool plain = asciiSame_;
     for (size_t k = 0; k < n && plain; ++k) plain = NarrowAscii(parts[k], out);
@@ -188,9 +191,26 @@ bool LineList::Pack(const std::u16string_view* parts, size_t n) {
     }
     *out++ = '\r';
     *out++ = '\n';
-    c.used = static_cast<size_t>(out - c.data.get());
+    chunks_.back().used += static_cast<size_t>(out - start);
     ++packedCount_;
     return true;
+}
+
+char* LineList::AddUninitializedAscii(size_t n) {
+    if (!wide_ && !codec_) SetUpPacking();
+    char* p = asciiSame_ ? PackRoom(n + 2) : nullptr;
+    if (!p) return nullptr;
+    p[n] = '\r';
+    p[n + 1] = '\n';
+    chunks_.back().used += n + 2;
+    ++packedCount_;
+    return p;
+}
+
+bool LineList::IsPlainAscii(std::u16string_view text) {
+    char16_t any = 0;
+    for (const char16_t c : text) any |= static_cast<char16_t>((c & 0xFF80) | (c == u'\r'));
+    return any == 0;
 }
 
 void LineList::Unpack() const {

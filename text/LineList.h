@@ -63,6 +63,11 @@ public:
 
     // Room for a line of n characters at the end of the list, to be written in place.
     char16_t* AddUninitialized(size_t n);
+    // The same for a line of ASCII characters other than CR, written in place as bytes; nullptr
+    // when the list cannot take bytes (it holds lines), and then AddUninitialized serves.
+    char* AddUninitializedAscii(size_t n);
+    // ASCII without a CR: what AddUninitializedAscii takes.
+    static bool IsPlainAscii(std::u16string_view text);
 
 private:
     // A line: block (20 bits), offset in it (22 bits), length (22 bits; kWhole: the whole block).
@@ -84,6 +89,8 @@ private:
 
     // Appends the parts as one line of bytes; false (nothing added) when they do not fit the page.
     bool Pack(const std::u16string_view* parts, size_t n);
+    // Room for n bytes in the last chunk, in a new one if need be; false when the list holds lines.
+    char* PackRoom(size_t n);
     // From bytes to lines, for good; const because reading a list may do it.
     void Unpack() const;
     void SetUpPacking();

@@ -320,6 +320,23 @@ TEST(LineListAdded, EditsCopiesAndLongLines) {
     EXPECT_EQ(bytes, "first\r\n" + std::string(huge.size(), 'x') + "\r\nlast\r\n");
     EXPECT_EQ(big.Get(1).size(), huge.size());
     EXPECT_EQ(big.Get(2), u"last");
+    // A first line longer than the first chunk.
+    EXPECT_EQ(Added({std::u16string(10000, u'y')}).ToBytes(), std::string(10000, 'y') + "\r\n");
+}
+
+TEST(LineListAdded, AsciiRoomWrittenInPlace) {
+    LineList l;
+    l.Add(u"head");
+    char* p = l.AddUninitializedAscii(3);
+    ASSERT_NE(p, nullptr);
+    std::copy_n("abc", 3, p);
+    l.Add(u"tail");
+    EXPECT_EQ(l.ToBytes(), "head\r\nabc\r\ntail\r\n");
+    EXPECT_EQ(l.Get(1), u"abc");
+    EXPECT_EQ(l.AddUninitializedAscii(1), nullptr);  // it holds lines now
+    EXPECT_TRUE(LineList::IsPlainAscii(u"a;b|$c"));
+    EXPECT_FALSE(LineList::IsPlainAscii(u"a\rb"));
+    EXPECT_FALSE(LineList::IsPlainAscii(u"Gen\u00E8ve"));
 }
 
 }  // namespace
