@@ -1,9 +1,12 @@
 // Region scripts on large sheets: the walk and the output lines, from rows already loaded.
 #include "generators/Generator.h"
+#include "text/Files.h"
 #include "text/Utf.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,6 +103,27 @@ void BM_RegionsAdvX5(benchmark::State& state) {
 
 void BM_RegionsBasic(benchmark::State& state) { Walk(state, "regions", BasicSheet(state.range(0)), {}); }
 
+// The whole press on a file: input check, load, walk, save.
+void BM_RegionsAdvFullRun(benchmark::State& state) {
+    const std::string bytes = AdvSheet(state.range(0), false);
+    const auto dir = std::filesystem::temp_directory_path() / ("rowsmith-regions-bench-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    const std::u16string input = rs::FromUtf8((dir / "sheet.csv").string());
+    rs::files::WriteAtomic(input, bytes);
+    const rs::GeneratorSpec* g = rs::FindGenerator("regions-adv");
+    rs::RunRequest request{input, rs::FromUtf8(dir.string()), rs::Settings(g->settings)};
+    request.settings.Set("cbExplo", u"1");
+    Reporter reporter;
+    for (auto _ : state) {
+        rs::LineList slCSVFile;
+        if (rs::Run(*g, request, slCSVFile, reporter) != rs::RunStatus::Ok) state.SkipWithError("run failed");
+    }
+    state.counters["output_MB"] = static_cast<double>(std::filesystem::file_size(dir / "Cities.inc")) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_RegionsAdvFullRun)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegionsAdv)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegionsAdvX5)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegionsBasic)->Arg(1000000)->Unit(benchmark::kMillisecond);

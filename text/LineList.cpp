@@ -6,12 +6,35 @@
 #include "Files.h"
 
 #include <algorithm>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace rs {
+
+namespace {
+
+// Fresh memory costs a page fault per page on first write; for a large chunk, one call that
+// faults them all in is cheaper. Where the system cannot, the faults come as usual.
+void PrefaultLarge(char* p, size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (n < (size_t(1) << 20)) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+}  // namespace
 
 LineList::LineList(const LineList& other)
     : wide_(other.wide_), packedCount_(other.packedCount_), packedPage_(other.packedPage_), codec_(other.codec_),
@@ -49,6 +72,7 @@ char16_t* LineList::Room(size_t n, Record& rec) {
         Block b;
         b.size = n;
         b.data.reset(new char16_t[n]);
+        PrefaultLarge(reinterpret_cast<char*>(b.data.get()), n * sizeof(char16_t));
         b.used = n;
         blocks_.push_back(std::move(b));
         rec = Record(blocks_.size() - 1) << 44 | kWhole;
@@ -60,6 +84,7 @@ char16_t* LineList::Room(size_t n, Record& rec) {
         Block b;
         b.size = std::min(std::max(grow, n), kBlockMax);
         b.data.reset(new char16_t[b.size]);
+        PrefaultLarge(reinterpret_cast<char*>(b.data.get()), b.size * sizeof(char16_t));
         blocks_.push_back(std::move(b));
         current_ = blocks_.size() - 1;
     }
@@ -166,6 +191,7 @@ char* LineList::PackRoom(size_t n) {
         Chunk c;
         c.size = std::max(n, chunks_.empty() ? size_t(8192) : std::min(chunks_.back().size * 2, kChunkMax));
         c.data.reset(new char[c.size]);
+        PrefaultLarge(c.data.get(), c.size);
         chunks_.push_back(std::move(c));
     }
     return chunks_.back().data.get() + chunks_.back().used;
