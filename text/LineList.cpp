@@ -245,7 +245,7 @@ void LineList::Unpack() const {
     auto* self = const_cast<LineList*>(this);  // only mutable members change
     self->lines_.reserve(packedCount_);
     std::u16string decoded;
-    for (const Chunk& c : chunks_) {
+    for (Chunk& c : chunks_) {
         const std::string_view bytes(c.data.get(), c.used);
         for (size_t start = 0; start < bytes.size();) {
             const size_t cr = bytes.find('\r', start);
@@ -259,6 +259,7 @@ void LineList::Unpack() const {
             }
             start = cr + 2;
         }
+        c.data.reset();  // never both forms of the whole list at once
     }
     chunks_.clear();
 }
