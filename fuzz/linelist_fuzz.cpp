@@ -5,6 +5,9 @@
 //   single-byte page each line encodes back to exactly its bytes;
 // - saving and loading again gives the same lines (in double-byte pages after one round,
 //   where an invalid sequence has become "?"), and the saved file is ToBytes();
+// - the lines added to a new list (kept as saved bytes while they fit the page), whole or
+//   joined from two parts, save to the same bytes as a list that holds lines, and read back
+//   as themselves;
 // - Fields agrees with ExString in skip mode, and IndexOf finds a line no later than itself;
 // - edits (add, insert, delete, join, copy, clear, with the list's own lines as texts) agree
 //   with a vector of strings doing the same.
@@ -197,6 +200,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LineList c;
         c.LoadFromBytes(a.ToBytes());
         if (Reload(c) != c.lines()) Fault("a second save and load changed the lines in " + page);
+    }
+
+    {
+        LineList added, held;
+        held.LoadFromBytes("");  // a loaded list holds lines
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::u16string_view line = lines[i];
+            if (i % 2) added.AddJoined({line.substr(0, line.size() / 2), line.substr(line.size() / 2)});
+            else added.Add(line);
+            held.Add(line);
+        }
+        const std::string bytesHeld = held.ToBytes();
+        if (added.ToBytes() != bytesHeld) Fault("an added list saves other bytes than a list of lines");
+        added.SaveToFile(rs::FromUtf8(gSaved.string()));
+        if (rs::files::ReadAll(rs::FromUtf8(gSaved.string())) != bytesHeld) Fault("an added list saves another file");
+        if (added.lines() != lines) Fault("an added list reads back other lines");
     }
 
     a.SaveToFile(rs::FromUtf8(gSaved.string()));
