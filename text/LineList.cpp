@@ -141,7 +141,16 @@ bool NarrowAscii(std::u16string_view text, char*& out) {
     const size_t n = text.size();
     char* o = out;
     out += n;
+    const auto oneByOne = [&] {
+        unsigned any = 0;
+        for (size_t i = 0; i < n; ++i) {
+            any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
+            o[i] = static_cast<char>(p[i]);
+        }
+        return any == 0;
+    };
 #ifdef __SSE2__
+    if (n < 4) return oneByOne();
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
     auto bad = [&](__m128i c) { return _mm_or_si128(_mm_and_si128(c, high), _mm_cmpeq_epi16(c, cr)); };
     __m128i acc = _mm_setzero_si128();
@@ -154,29 +163,18 @@ bool NarrowAscii(std::u16string_view text, char*& out) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(c, c));
             if (i + 8 == n) break;
         }
-    } else if (n >= 4) {
+    } else {
+        // Four to seven: the first four and the last four.
         const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 4));
         acc = _mm_or_si128(bad(a), bad(b));
         const int wa = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), wb = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
         std::memcpy(o, &wa, 4);
         std::memcpy(o + n - 4, &wb, 4);
-    } else {
-        unsigned any = 0;
-        for (size_t i = 0; i < n; ++i) {
-            any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
-            o[i] = static_cast<char>(p[i]);
-        }
-        return any == 0;
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xFFFF;
 #else
-    unsigned any = 0;
-    for (size_t i = 0; i < n; ++i) {
-        any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
-        o[i] = static_cast<char>(p[i]);
-    }
-    return any == 0;
+    return oneByOne();
 #endif
 }
 
