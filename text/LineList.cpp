@@ -136,7 +136,7 @@ namespace {
 
 // Writes text as its bytes when it is ASCII without a CR, the common case of a page whose bytes
 // 0..127 are ASCII; false (some bytes written) otherwise.
-bool NarrowAscii(std::u16string_view text, char*& out) {
+inline bool NarrowAscii(std::u16string_view text, char*& out) {
     const char16_t* p = text.data();
     const size_t n = text.size();
     char* o = out;
