@@ -180,18 +180,20 @@ inline bool NarrowAscii(std::u16string_view text, char*& out) {
 
 }  // namespace
 
+void LineList::NewChunk(size_t n) {
+    // Chunks grow with the list, from 8 KiB to 8 MiB; a longer line gets one of its own.
+    constexpr size_t kChunkMax = size_t(1) << 23;
+    Chunk c;
+    c.size = std::max(n, chunks_.empty() ? size_t(8192) : std::min(chunks_.back().size * 2, kChunkMax));
+    c.data.reset(new char[c.size]);
+    PrefaultLarge(c.data.get(), c.size);
+    chunks_.push_back(std::move(c));
+}
+
 char* LineList::PackRoom(size_t n) {
     if (!codec_) SetUpPacking();
     if (wide_) return nullptr;
-    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < n) {
-        // Chunks grow with the list, from 8 KiB to 8 MiB; a longer line gets one of its own.
-        constexpr size_t kChunkMax = size_t(1) << 23;
-        Chunk c;
-        c.size = std::max(n, chunks_.empty() ? size_t(8192) : std::min(chunks_.back().size * 2, kChunkMax));
-        c.data.reset(new char[c.size]);
-        PrefaultLarge(c.data.get(), c.size);
-        chunks_.push_back(std::move(c));
-    }
+    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < n) NewChunk(n);
     return chunks_.back().data.get() + chunks_.back().used;
 }
 

@@ -91,6 +91,7 @@ private:
     bool Pack(const std::u16string_view* parts, size_t n);
     // Room for n bytes in the last chunk, in a new one if need be; false when the list holds lines.
     char* PackRoom(size_t n);
+    void NewChunk(size_t n);
     // From bytes to lines, for good; const because reading a list may do it.
     void Unpack() const;
     void SetUpPacking();
