@@ -57,13 +57,15 @@ rs::LineList CodeStringsSheet(int n) {
     return rows;
 }
 
-rs::LineList SoiSheet(int areas, int factions) {
+// areaName: the stem of the area names ("Area", or an accented one for the sheets that are
+// not plain ASCII).
+rs::LineList SoiSheet(int areas, int factions, std::u16string_view areaName = u"Area") {
     rs::LineList rows;
     std::u16string header = u"Area";
     for (int j = 1; j <= factions; ++j) header.append(u";F").append(rs::ITS(j));
     rows.Add(header + u";Comments");
     for (int a = 0; a < areas; ++a) {
-        std::u16string row = u"Area" + rs::ITS(a);
+        std::u16string row = std::u16string(areaName) + rs::ITS(a);
         for (int j = 1; j <= factions; ++j) row.append(u";").append(rs::ITS((a + j) % 100));
         rows.Add(row + u";comment");
     }
@@ -98,5 +100,12 @@ BENCHMARK(BM_Soi)
     ->Arg(10'000 * 300)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The same with accented area names: lines of UTF-16 instead of bytes.
+void BM_SoiAccented(benchmark::State& state) {
+    const rs::LineList rows = SoiSheet(static_cast<int>(state.range(0)) / 300, 300, u"R\u00E9gion");
+    RunOn(state, "soi", rows);
+}
+BENCHMARK(BM_SoiAccented)->Arg(10'000 * 300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

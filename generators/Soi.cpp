@@ -55,7 +55,12 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
     // is written as bytes.
     std::vector<size_t> size(n);
     for (size_t j = 0; j < n; ++j) size[j] = std::u16string_view(u"SetSOIVals = ").size() + tags[static_cast<int>(j) + 2].size();
-    bool ascii = LineList::IsPlainAscii(header);
+    // Only the cells that are written count: a comment column may hold any text.
+    const auto usedPart = [n](std::u16string_view row, const Fields& cells) {
+        const std::u16string_view last = cells[static_cast<int>(n) + 1];
+        return last.empty() ? row : row.substr(0, static_cast<size_t>(last.data() - row.data()) + last.size());
+    };
+    bool ascii = LineList::IsPlainAscii(usedPart(header, tags));
     Fields f;
     int end = 1;
     for (; end < SL.Count(); ++end) {
@@ -63,7 +68,7 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
         f.Split(row);
         const std::u16string_view Area = f[1];
         if (Area.empty()) break;
-        ascii = ascii && LineList::IsPlainAscii(row);
+        ascii = ascii && LineList::IsPlainAscii(usedPart(row, f));
         const size_t piece = PieceSize(Area);
         for (size_t j = 0; j < n; ++j) size[j] += piece + f[static_cast<int>(j) + 2].size();
     }

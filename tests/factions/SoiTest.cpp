@@ -59,6 +59,14 @@ TEST(Soi, File) {
         {"no faction column: area only, not ticked", {"Area", "Paris"}, kNoComments, {}},
         {"an empty header", {"", "Paris;1"}, kNoComments, {}},
         {"accented text passes through", {"Région;FRA;Notes", "Genève;5;x"}, {}, {"SetSOIVals = FRA|$Genève|5"}},
+        {"accents in the comment column only",
+         {"Area;FRA;ENG;Remarques", "Paris;1;2;capitale été", "Lyon;3;4"},
+         {},
+         {"SetSOIVals = FRA|$Paris|1|$Lyon|3", "SetSOIVals = ENG|$Paris|2|$Lyon|4"}},
+        {"an accented value in the last faction column",
+         {"Area;FRA;ENG;Notes", "Paris;1;é;x"},
+         {},
+         {"SetSOIVals = FRA|$Paris|1", "SetSOIVals = ENG|$Paris|é"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
