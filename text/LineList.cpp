@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 #include <cstring>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -49,6 +50,27 @@ LineList::LineList(const LineList& other)
     if (!wide_) return;
     lines_.reserve(other.lines_.size());
     for (int i = 0; i < other.Count(); ++i) lines_.push_back(Store(other[i]));
+}
+
+LineList::LineList(LineList&& other) noexcept { *this = std::move(other); }
+
+LineList& LineList::operator=(LineList&& other) noexcept {
+    if (this == &other) return *this;
+    blocks_ = std::move(other.blocks_);
+    current_ = std::exchange(other.current_, 0);
+    lines_ = std::move(other.lines_);
+    wide_ = std::exchange(other.wide_, false);
+    chunks_ = std::move(other.chunks_);
+    packedCount_ = std::exchange(other.packedCount_, 0);
+    packedPage_ = std::move(other.packedPage_);
+    codec_ = std::exchange(other.codec_, std::nullopt);
+    asciiSame_ = other.asciiSame_;
+    maxBytes_ = other.maxBytes_;
+    encoding_ = other.encoding_;
+    other.blocks_.clear();
+    other.lines_.clear();
+    other.chunks_.clear();
+    return *this;
 }
 
 LineList& LineList::operator=(const LineList& other) {

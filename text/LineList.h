@@ -26,8 +26,9 @@ public:
     LineList() = default;
     LineList(const LineList& other);
     LineList& operator=(const LineList& other);
-    LineList(LineList&&) noexcept = default;
-    LineList& operator=(LineList&&) noexcept = default;
+    // A list moved from is empty.
+    LineList(LineList&& other) noexcept;
+    LineList& operator=(LineList&& other) noexcept;
 
     void Add(std::u16string_view text) {
         if (!wide_ && Pack(&text, 1)) return;
@@ -89,7 +90,7 @@ private:
 
     // Appends the parts as one line of bytes; false (nothing added) when they do not fit the page.
     bool Pack(const std::u16string_view* parts, size_t n);
-    // Room for n bytes in the last chunk, in a new one if need be; false when the list holds lines.
+    // Room for n bytes in the last chunk, in a new one if need be; nullptr when the list holds lines.
     char* PackRoom(size_t n);
     void NewChunk(size_t n);
     // From bytes to lines, for good; const because reading a list may do it.
@@ -98,14 +99,13 @@ private:
     // True when the chunks are the file's bytes as saving would write them now.
     bool SavesAsPacked() const;
 
-    struct Block {
-        std::unique_ptr<char16_t[]> data;
+    template <typename C>
+    struct Buffer {
+        std::unique_ptr<C[]> data;
         size_t used = 0, size = 0;
     };
-    struct Chunk {
-        std::unique_ptr<char[]> data;
-        size_t used = 0, size = 0;
-    };
+    using Block = Buffer<char16_t>;
+    using Chunk = Buffer<char>;
     // The lines, once the list holds lines (wide_); loading always gives lines.
     mutable std::vector<Block> blocks_;
     mutable size_t current_ = 0;  // the shared block being filled

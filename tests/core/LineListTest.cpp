@@ -312,6 +312,11 @@ TEST(LineListAdded, EditsCopiesAndLongLines) {
     copy.Clear();
     copy.Add(u"new");
     EXPECT_EQ(copy.ToBytes(), "new\r\n");
+    LineList moved = std::move(copy);
+    EXPECT_EQ(moved.ToBytes(), "new\r\n");
+    EXPECT_EQ(copy.Count(), 0);  // NOLINT(bugprone-use-after-move): a list moved from is empty
+    copy.Add(u"again");
+    EXPECT_EQ(copy.lines(), std::vector<std::u16string>{u"again"});
 
     // Longer than the largest chunk, between short lines.
     const std::u16string huge(9 << 20, u'x');
