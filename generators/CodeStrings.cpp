@@ -42,9 +42,7 @@ LineList MakeCodeStrings(const LineList& slCSVFile) {
 }
 
 Outputs RunCodeStrings(const LineList& rows, const Settings&, RunContext&) {
-    Outputs out;
-    out.push_back({u"CodeStrings.ini", MakeCodeStrings(rows)});
-    return out;
+    return OneOutput(u"CodeStrings.ini", MakeCodeStrings(rows));
 }
 
 GeneratorSpec MakeSpec() {

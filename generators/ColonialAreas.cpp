@@ -18,9 +18,7 @@ Outputs MakeColonialAreas(const LineList& slCSVFile) {
         if (cuAreaName != u"NULL" && cuAreaName != u"-1")
             list.Add(u"$" + std::u16string(cuAreaName) + u"|$" + std::u16string(cuRgnName));
     }
-    Outputs out;
-    out.push_back({u"ColonialAreas.ini", std::move(list)});
-    return out;
+    return OneOutput(u"ColonialAreas.ini", std::move(list));
 }
 
 Outputs RunColonialAreas(const LineList& rows, const Settings&, RunContext&) { return MakeColonialAreas(rows); }

@@ -72,6 +72,13 @@ struct Output {
 };
 using Outputs = std::vector<Output>;
 
+// The outputs of a generator that writes one file.
+inline Outputs OneOutput(std::u16string name, LineList lines) {
+    Outputs out;
+    out.push_back({std::move(name), std::move(lines)});
+    return out;
+}
+
 // How a run reaches the user; the window shows modal boxes, the command line writes to stderr.
 class Reporter {
 public:

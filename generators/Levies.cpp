@@ -45,9 +45,7 @@ LineList MakeLeviesScript(const LineList& slCSVFile, const LeviesSettings& set) 
 }
 
 Outputs RunLevies(const LineList& rows, const Settings& settings, RunContext&) {
-    Outputs out;
-    out.push_back({u"Levies.inc", MakeLeviesScript(rows, LeviesSettings(settings))});
-    return out;
+    return OneOutput(u"Levies.inc", MakeLeviesScript(rows, LeviesSettings(settings)));
 }
 
 GeneratorSpec MakeSpec() {

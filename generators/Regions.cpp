@@ -113,39 +113,33 @@ GeneratorSpec MakeSpec() {
     g.button = "btCities";
     g.caption = u"Extract Script";
     g.handler = "btCitiesClick";
-    struct Column {
-        const char* name;
-        const char16_t* label;
-        const char16_t* value;
-        const char16_t* hint;
-    };
-    static const Column columns[] = {
-        {"edUID", u"UID", u"1", u"Column of the region's UID (not read by the script)"},
-        {"edRegion", u"Region", u"2", u"Column of the region alias; NULL ends the sheet"},
-        {"edTransport", u"Trspt Level", u"3", u"Column of the transport level"},
-        {"edCivLevel", u"Civ Level", u"4", u"Column of the civilisation level"},
-        {"edFaction1", u"Faction1", u"7", u"Column of the faction that holds the region; NULL for none"},
-        {"edControl1", u"Control1", u"8", u"Column of the control of Faction1"},
-        {"edInsurgent", u"Insurgent", u"9",
+    const SettingKind col = SettingKind::Column;
+    g.settings = {
+        {"edUID", u"UID", u"1", col, u"Column of the region's UID (not read by the script)"},
+        {"edRegion", u"Region", u"2", col, u"Column of the region alias; NULL ends the sheet"},
+        {"edTransport", u"Trspt Level", u"3", col, u"Column of the transport level"},
+        {"edCivLevel", u"Civ Level", u"4", col, u"Column of the civilisation level"},
+        {"edFaction1", u"Faction1", u"7", col, u"Column of the faction that holds the region; NULL for none"},
+        {"edControl1", u"Control1", u"8", col, u"Column of the control of Faction1"},
+        {"edInsurgent", u"Insurgent", u"9", col,
          u"Column of the loyalty to Faction1; Faction2 receives 100 minus this number"},
-        {"edFaction2", u"Faction2", u"10", u"Column of the second faction; NULL for none"},
-        {"edControl2", u"Control2", u"11", u"Column of the control of Faction2"},
-        {"edCityName", u"City Name", u"12", u"Column of the name of the city or village"},
-        {"edCityLevel", u"City Level", u"13", u"Column of the city level; 0 for no city, -1 for a village"},
-        {"edPortLevel", u"Port Level", u"14", u"Column of the port level; 0 for no port"},
-        {"edVP", u"VP", u"15", u"Column of the victory points"},
-        {"edBlockState", u"BlockState", u"16", u"Column of the block state of the region"},
-        {"edSupply_City", u"Supply", u"17", u"Column of the supply production"},
-        {"edAmmo_City", u"Ammo", u"18", u"Column of the ammo production"},
-        {"edPower_City", u"Power", u"19", u"Column of the power production"},
-        {"edMoney_City", u"Money", u"20", u"Column of the money production"},
-        {"edWSU_City", u"WSU", u"21", u"Column of the WSU production"},
-        {"edConscript_City", u"Conscript", u"22", u"Column of the conscript production"},
-        {"edFortName", u"Fort Name", u"23", u"Column of the name of the fort"},
-        {"edFortLevel", u"Fort Level", u"24", u"Column of the fort level; 0 for no fort"},
-        {"edCityStyle", u"City Style", u"25", u"Column of the city style; a negative number for none"},
+        {"edFaction2", u"Faction2", u"10", col, u"Column of the second faction; NULL for none"},
+        {"edControl2", u"Control2", u"11", col, u"Column of the control of Faction2"},
+        {"edCityName", u"City Name", u"12", col, u"Column of the name of the city or village"},
+        {"edCityLevel", u"City Level", u"13", col, u"Column of the city level; 0 for no city, -1 for a village"},
+        {"edPortLevel", u"Port Level", u"14", col, u"Column of the port level; 0 for no port"},
+        {"edVP", u"VP", u"15", col, u"Column of the victory points"},
+        {"edBlockState", u"BlockState", u"16", col, u"Column of the block state of the region"},
+        {"edSupply_City", u"Supply", u"17", col, u"Column of the supply production"},
+        {"edAmmo_City", u"Ammo", u"18", col, u"Column of the ammo production"},
+        {"edPower_City", u"Power", u"19", col, u"Column of the power production"},
+        {"edMoney_City", u"Money", u"20", col, u"Column of the money production"},
+        {"edWSU_City", u"WSU", u"21", col, u"Column of the WSU production"},
+        {"edConscript_City", u"Conscript", u"22", col, u"Column of the conscript production"},
+        {"edFortName", u"Fort Name", u"23", col, u"Column of the name of the fort"},
+        {"edFortLevel", u"Fort Level", u"24", col, u"Column of the fort level; 0 for no fort"},
+        {"edCityStyle", u"City Style", u"25", col, u"Column of the city style; a negative number for none"},
     };
-    for (const auto& c : columns) g.settings.push_back({c.name, c.label, c.value, SettingKind::Column, c.hint});
     g.texts.push_back({PageText::Kind::Label, "lbBasicFormat", u"Basic Format"});
     g.texts.push_back({PageText::Kind::Label, "lbOnlyBasicFormat", u"<----- Only for Basic format"});
     g.run = RunCities;

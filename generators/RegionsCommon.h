@@ -63,9 +63,7 @@ inline int Number(std::u16string_view value) { return STI(value, true, 0); }
 // The one output file; its name may come from the sheet and must then be a plain name.
 inline Outputs Finish(std::u16string FileName, LineList lines) {
     RequirePlainFileName(FileName);
-    Outputs out;
-    out.push_back(Output{std::move(FileName), std::move(lines)});
-    return out;
+    return OneOutput(std::move(FileName), std::move(lines));
 }
 
 }  // namespace rs::regions

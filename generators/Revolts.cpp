@@ -25,9 +25,7 @@ LineList MakeAdvRevolts(const LineList& SL) {
 }
 
 Outputs RunRevolts(const LineList& rows, const Settings& settings, RunContext&) {
-    Outputs out;
-    out.push_back({settings.Text("edTribalRevolt"), MakeAdvRevolts(rows)});
-    return out;
+    return OneOutput(settings.Text("edTribalRevolt"), MakeAdvRevolts(rows));
 }
 
 GeneratorSpec MakeSpec() {

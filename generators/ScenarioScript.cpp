@@ -433,9 +433,7 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
     std::u16string name = useSheetName ? w.FileName : settings.edFileName_OOB;
     if (useSheetName && w.nameFromSheet) RequirePlainFileName(name);
 
-    Outputs out;
-    out.push_back({std::move(name), std::move(w.Script)});
-    return out;
+    return OneOutput(std::move(name), std::move(w.Script));
 }
 
 namespace {

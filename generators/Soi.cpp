@@ -73,12 +73,12 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
         for (size_t j = 0; j < n; ++j) size[j] += piece + f[static_cast<int>(j) + 2].size();
     }
     std::vector<char*> bytes(n);
+    // A new list takes bytes for every line or for none.
     for (size_t j = 0; j < n && ascii; ++j) ascii = (bytes[j] = SLout.AddUninitializedAscii(size[j])) != nullptr;
     if (ascii) {
         WriteSoi(SL, end, tags, bytes);
         return SLout;
     }
-    SLout.Clear();
     std::vector<char16_t*> chars(n);
     for (size_t j = 0; j < n; ++j) chars[j] = SLout.AddUninitialized(size[j]);
     WriteSoi(SL, end, tags, chars);
@@ -87,9 +87,7 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
 
 Outputs RunSoi(const LineList& rows, const Settings& settings, RunContext&) {
     const SoiSettings set(settings);
-    Outputs out;
-    out.push_back({set.edSOIFileName, MakeSoiFile(rows, set)});
-    return out;
+    return OneOutput(set.edSOIFileName, MakeSoiFile(rows, set));
 }
 
 GeneratorSpec MakeSpec() {

@@ -290,13 +290,10 @@ char* EncodeTable(const Table& t, std::u16string_view text, char* out) {
 }  // namespace
 
 void Codec::EncodeAppend(std::u16string_view text, std::string& out) const {
-    if (utf8_) {
-        out += ToUtf8(text);
-        return;
-    }
     const size_t base = out.size();
     out.resize(base + MaxBytes(text.size()));
-    char* end = EncodeTable<false>(*table_, text, out.data() + base);
+    char* const at = out.data() + base;
+    char* end = utf8_ ? WriteUtf8(text, at, false) : EncodeTable<false>(*table_, text, at);
     out.resize(static_cast<size_t>(end - out.data()));
 }
 

@@ -212,20 +212,21 @@ void LineList::NewChunk(size_t n) {
     chunks_.push_back(std::move(c));
 }
 
+bool LineList::CanPack() {
+    if (!wide_ && !codec_) SetUpPacking();
+    return !wide_;
+}
+
 char* LineList::PackRoom(size_t n) {
-    if (!codec_) SetUpPacking();
-    if (wide_) return nullptr;
     if (chunks_.empty() || chunks_.back().size - chunks_.back().used < n) NewChunk(n);
     return chunks_.back().data.get() + chunks_.back().used;
 }
 
 bool LineList::Pack(const std::u16string_view* parts, size_t n) {
-    if (!codec_) SetUpPacking();
-    if (wide_) return false;
+    if (!CanPack()) return false;
     size_t units = 0;
     for (size_t k = 0; k < n; ++k) units += parts[k].size();
     char* const start = PackRoom(units * maxBytes_ + 2);
-    if (!start) return false;
     char* out = start;
     bool plain = asciiSame_;
     for (size_t k = 0; k < n && plain; ++k) plain = NarrowAscii(parts[k], out);
@@ -245,9 +246,8 @@ bool LineList::Pack(const std::u16string_view* parts, size_t n) {
 }
 
 char* LineList::AddUninitializedAscii(size_t n) {
-    if (!wide_ && !codec_) SetUpPacking();
-    char* p = asciiSame_ ? PackRoom(n + 2) : nullptr;
-    if (!p) return nullptr;
+    if (!CanPack() || !asciiSame_) return nullptr;
+    char* p = PackRoom(n + 2);
     p[n] = '\r';
     p[n + 1] = '\n';
     chunks_.back().used += n + 2;

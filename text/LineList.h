@@ -90,7 +90,9 @@ private:
 
     // Appends the parts as one line of bytes; false (nothing added) when they do not fit the page.
     bool Pack(const std::u16string_view* parts, size_t n);
-    // Room for n bytes in the last chunk, in a new one if need be; nullptr when the list holds lines.
+    // True when the list can take bytes (it does not hold lines), the page set up.
+    bool CanPack();
+    // Room for n bytes in the last chunk, in a new one if need be.
     char* PackRoom(size_t n);
     void NewChunk(size_t n);
     // From bytes to lines, for good; const because reading a list may do it.
