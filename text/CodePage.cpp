@@ -1,14 +1,12 @@
 #include "CodePage.h"
 
 #include "CodePageBackend.h"
+#include "Simd.h"
 #include "Utf.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -195,21 +193,11 @@ void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
-#ifdef __SSE2__
     // Sheets are mostly ASCII: sixteen such bytes widen at once.
-    if (table_->asciiSame) {
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= n; i += 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            if (_mm_movemask_epi8(b)) {
+    if (simd::kVectors && table_->asciiSame)
+        for (; i + 16 <= n; i += 16)
+            if (!simd::WidenAscii16(in + i, out + i))
                 for (size_t k = i; k < i + 16; ++k) out[k] = table_->single[in[k]];
-                continue;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
-        }
-    }
-#endif
     for (; i < n; ++i) out[i] = table_->single[in[i]];
 }
 
@@ -264,15 +252,9 @@ char* EncodeTable(const Table& t, std::u16string_view text, char* out) {
         }
         return true;
     };
-#ifdef __SSE2__
-    if (t.asciiSame) {
-        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
-        const __m128i zero = _mm_setzero_si128();
+    if (simd::kVectors && t.asciiSame) {
         while (i + 8 <= n) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            const bool ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, high), zero)) == 0xFFFF;
-            if (ascii && !(Exact && _mm_movemask_epi8(_mm_cmpeq_epi16(c, cr)))) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(c, c));
+            if (simd::NarrowAscii8(text.data() + i, out, Exact)) {
                 out += 8;
                 i += 8;
                 continue;
@@ -281,7 +263,6 @@ char* EncodeTable(const Table& t, std::u16string_view text, char* out) {
                 if (!one()) return nullptr;
         }
     }
-#endif
     while (i < n)
         if (!one()) return nullptr;
     return out;

@@ -1,9 +1,6 @@
 #include "Fields.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define ROWSMITH_SSE2 1
-#endif
+#include "Simd.h"
 
 namespace rs {
 
@@ -19,22 +16,7 @@ void Fields::Split(std::u16string_view line, char16_t delim) {
         if (pos > start) spans_.emplace_back(start, pos - start);
         start = pos + 1;
     };
-    size_t i = 0;
-#ifdef ROWSMITH_SSE2
-    // Eight characters at a time: only the delimiters cost a step of their own.
-    const __m128i needle = _mm_set1_epi16(static_cast<short>(d));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, needle)));
-        while (mask) {
-            delimiterAt(i + static_cast<size_t>(__builtin_ctz(mask)) / 2);
-            mask &= mask - 1;
-            mask &= mask - 1;  // two mask bits per character
-        }
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == d) delimiterAt(i);
+    simd::ForEachEqual(p, n, d, delimiterAt);
     if (n > start) spans_.emplace_back(start, n - start);
 }
 

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "Failure.h"
 #include "Files.h"
+#include "Simd.h"
 
 #include <algorithm>
 #ifdef __linux__
@@ -12,9 +13,6 @@
 #endif
 #include <cstring>
 #include <utility>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace rs {
 
@@ -154,54 +152,6 @@ void LineList::SetUpPacking() {
     }
 }
 
-namespace {
-
-// Writes text as its bytes when it is ASCII without a CR, the common case of a page whose bytes
-// 0..127 are ASCII; false (some bytes written) otherwise.
-inline bool NarrowAscii(std::u16string_view text, char*& out) {
-    const char16_t* p = text.data();
-    const size_t n = text.size();
-    char* o = out;
-    out += n;
-    const auto oneByOne = [&] {
-        unsigned any = 0;
-        for (size_t i = 0; i < n; ++i) {
-            any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
-            o[i] = static_cast<char>(p[i]);
-        }
-        return any == 0;
-    };
-#ifdef __SSE2__
-    if (n < 4) return oneByOne();
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
-    auto bad = [&](__m128i c) { return _mm_or_si128(_mm_and_si128(c, high), _mm_cmpeq_epi16(c, cr)); };
-    __m128i acc = _mm_setzero_si128();
-    if (n >= 8) {
-        // Eight at a time; the last eight overlap what is already written.
-        for (size_t i = 0;; i += 8) {
-            if (i + 8 > n) i = n - 8;
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            acc = _mm_or_si128(acc, bad(c));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(c, c));
-            if (i + 8 == n) break;
-        }
-    } else {
-        // Four to seven: the first four and the last four.
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 4));
-        acc = _mm_or_si128(bad(a), bad(b));
-        const int wa = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), wb = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
-        std::memcpy(o, &wa, 4);
-        std::memcpy(o + n - 4, &wb, 4);
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xFFFF;
-#else
-    return oneByOne();
-#endif
-}
-
-}  // namespace
-
 void LineList::NewChunk(size_t n) {
     // Chunks grow with the list, from 8 KiB to 8 MiB; a longer line gets one of its own.
     constexpr size_t kChunkMax = size_t(1) << 23;
@@ -229,7 +179,10 @@ bool LineList::Pack(const std::u16string_view* parts, size_t n) {
     char* const start = PackRoom(units * maxBytes_ + 2);
     char* out = start;
     bool plain = asciiSame_;
-    for (size_t k = 0; k < n && plain; ++k) plain = NarrowAscii(parts[k], out);
+    for (size_t k = 0; k < n && plain; ++k) {
+        plain = simd::NarrowAscii(parts[k], out);
+        out += parts[k].size();
+    }
     if (!plain) {
         out = start;
         for (size_t k = 0; k < n && out; ++k) out = codec_->EncodeExact(parts[k], out);
@@ -337,21 +290,6 @@ namespace {
 // Cuts a stream of bytes into lines at CR, LF and CR LF, piece by piece. Every supported
 // byte encoding keeps CR, LF and NUL as bytes of their own (no trail byte takes those
 // values), so lines are cut before they are decoded.
-// Position of the first CR or LF in p[from, n), or n.
-size_t NextEnd(const char* p, size_t from, size_t n) {
-    size_t i = from;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
-        if (m) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-    }
-#endif
-    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
-    return i;
-}
-
 class ByteLines {
 public:
     ByteLines(const std::string& page, LineList& lines) : codec_(page), lines_(lines) {}
@@ -370,7 +308,7 @@ public:
         const char* p = chunk.data();
         const size_t n = chunk.size();
         size_t start = 0;
-        for (size_t i = NextEnd(p, 0, n); i < n; i = NextEnd(p, i + 1, n)) {
+        for (size_t i = simd::FindLineEnd(p, 0, n); i < n; i = simd::FindLineEnd(p, i + 1, n)) {
             const char c = p[i];
             Emit(chunk.substr(start, i - start));
             if (c == '\r') {

@@ -1,0 +1,133 @@
+#pragma once
+// Every vector loop of the program, each beside the plain loop that gives the same result.
+// ROWSMITH_NO_SIMD (on in the sanitizer build) keeps only the plain loops, so they are tested too.
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__) && !defined(ROWSMITH_NO_SIMD)
+#include <emmintrin.h>
+#define ROWSMITH_SSE2 1
+#endif
+
+namespace rs::simd {
+
+// Position of the first CR or LF in p[from, n), or n.
+inline size_t FindLineEnd(const char* p, size_t from, size_t n) {
+    size_t i = from;
+#ifdef ROWSMITH_SSE2
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+        if (m) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    }
+#endif
+    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+    return i;
+}
+
+// Calls at(i) for every i in [0, n) where p[i] == d, in order.
+template <typename At>
+inline void ForEachEqual(const char16_t* p, size_t n, char16_t d, At&& at) {
+    size_t i = 0;
+#ifdef ROWSMITH_SSE2
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(d));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, needle)));
+        while (mask) {
+            at(i + static_cast<size_t>(__builtin_ctz(mask)) / 2);
+            mask &= mask - 1;
+            mask &= mask - 1;  // two mask bits per character
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == d) at(i);
+}
+
+// Whether the block functions below do anything; without vectors they always decline.
+#ifdef ROWSMITH_SSE2
+inline constexpr bool kVectors = true;
+#else
+inline constexpr bool kVectors = false;
+#endif
+
+// Widens sixteen bytes to out when all are ASCII; false, nothing written, otherwise.
+inline bool WidenAscii16(const unsigned char* in, char16_t* out) {
+#ifdef ROWSMITH_SSE2
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    if (_mm_movemask_epi8(b)) return false;
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(b, zero));
+    return true;
+#else
+    (void)in;
+    (void)out;
+    return false;
+#endif
+}
+
+// Narrows eight characters to out when all are ASCII (and, with noCR, none is a CR); false,
+// nothing written, otherwise. Without vectors always false: the caller's own loop serves.
+inline bool NarrowAscii8(const char16_t* in, char* out, bool noCR) {
+#ifdef ROWSMITH_SSE2
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const bool ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, high), _mm_setzero_si128())) == 0xFFFF;
+    if (!ascii || (noCR && _mm_movemask_epi8(_mm_cmpeq_epi16(c, cr)))) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(c, c));
+    return true;
+#else
+    (void)in;
+    (void)out;
+    (void)noCR;
+    return false;
+#endif
+}
+
+// Writes text as its bytes to out (text.size() of them) and tells whether it was ASCII without
+// a CR; when it was not, the bytes written are of no use.
+inline bool NarrowAscii(std::u16string_view text, char* out) {
+    const char16_t* p = text.data();
+    const size_t n = text.size();
+    const auto oneByOne = [&] {
+        unsigned any = 0;
+        for (size_t i = 0; i < n; ++i) {
+            any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
+            out[i] = static_cast<char>(p[i]);
+        }
+        return any == 0;
+    };
+#ifdef ROWSMITH_SSE2
+    if (n < 4) return oneByOne();
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
+    auto bad = [&](__m128i c) { return _mm_or_si128(_mm_and_si128(c, high), _mm_cmpeq_epi16(c, cr)); };
+    __m128i acc = _mm_setzero_si128();
+    if (n >= 8) {
+        // Eight at a time; the last eight overlap what is already written.
+        for (size_t i = 0;; i += 8) {
+            if (i + 8 > n) i = n - 8;
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            acc = _mm_or_si128(acc, bad(c));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(c, c));
+            if (i + 8 == n) break;
+        }
+    } else {
+        // Four to seven: the first four and the last four.
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 4));
+        acc = _mm_or_si128(bad(a), bad(b));
+        const int wa = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), wb = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
+        std::memcpy(out, &wa, 4);
+        std::memcpy(out + n - 4, &wb, 4);
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return oneByOne();
+#endif
+}
+
+}  // namespace rs::simd
