@@ -123,7 +123,7 @@ void BM_RegionsAdvFullRun(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(BM_RegionsAdvFullRun)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionsAdvFullRun)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegionsAdv)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegionsAdvX5)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegionsBasic)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -4,16 +4,20 @@
 #include "Utf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -54,7 +58,8 @@ bool FileExists(std::u16string_view path) {
 namespace {
 
 [[noreturn]] void Fail(const char16_t* what, std::u16string_view path, int err) {
-    throw Failure(std::u16string(what) + u" \"" + std::u16string(path) + u"\". " + Reason(err));
+    const std::u16string reason = Reason(err);
+    throw FileFailure(std::u16string(what) + u" \"" + std::u16string(path) + u"\". " + reason, reason);
 }
 
 std::u16string RandomSuffix() {
@@ -78,7 +83,90 @@ std::pair<std::u16string, std::u16string> SplitPath(std::u16string_view path) {
     return {std::u16string(path.substr(0, slash == 0 ? 1 : slash)), std::u16string(path.substr(slash + 1))};
 }
 
+using Native = std::filesystem::path::string_type;
+
+Native NativeOf(std::u16string_view path) { return ToPath(path).native(); }
+
+void (*gObserver)(SaveStep, std::u16string_view) = nullptr;
+bool gNamedOnly = false;
+
+void Observe(SaveStep step, std::u16string_view target) {
+    if (gObserver) gObserver(step, target);
+}
+
+// The names of the temporary files on disk, for DiscardTemporaries. Changed only under
+// RegistryLock, which a signal handler can take too: the thread that holds it has those
+// signals blocked, so the handler never interrupts its holder.
+std::atomic_flag gBusy = ATOMIC_FLAG_INIT;
+bool gClosing = false;
+std::atomic<std::vector<const Native*>*> gNamed{nullptr};
+
+void Lock() noexcept {
+    while (gBusy.test_and_set(std::memory_order_acquire)) {
+    }
+}
+void Unlock() noexcept { gBusy.clear(std::memory_order_release); }
+
+void Register(const Native* name) {
+    auto* names = gNamed.load();
+    if (!names) gNamed.store(names = new std::vector<const Native*>);
+    names->push_back(name);
+}
+
+void Unregister(const Native* name) noexcept {
+    auto* names = gNamed.load();
+    if (!names) return;
+    const auto it = std::find(names->begin(), names->end(), name);
+    if (it != names->end()) names->erase(it);
+}
+
+#ifndef _WIN32
+// Holds the registry with the command line's ending signals blocked, so that a named
+// temporary file and its entry come and go together.
+class RegistryLock {
+public:
+    RegistryLock() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+        pthread_sigmask(SIG_BLOCK, &ending, &old_);
+        Lock();
+    }
+    ~RegistryLock() {
+        Unlock();
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+
+private:
+    sigset_t old_;
+};
+void RemoveName(const Native& name) noexcept { ::unlink(name.c_str()); }
+#else
+// A console control handler runs on a thread of its own; the lock alone keeps it apart.
+class RegistryLock {
+public:
+    RegistryLock() { Lock(); }
+    ~RegistryLock() { Unlock(); }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+};
+void RemoveName(const Native& name) noexcept { DeleteFileW(name.c_str()); }
+#endif
+
 }  // namespace
+
+void SetSaveObserver(void (*observer)(SaveStep, std::u16string_view)) { gObserver = observer; }
+void UseNamedTemporaries(bool named) { gNamedOnly = named; }
+
+void DiscardTemporaries() noexcept {
+    Lock();
+    gClosing = true;
+    if (auto* names = gNamed.load())
+        for (const Native* name : *names) RemoveName(*name);
+    Unlock();
+}
 
 std::string ReadAll(std::u16string_view path) {
     FileReader r(path);
@@ -96,6 +184,14 @@ void WriteAtomic(std::u16string_view path, std::string_view bytes) {
 }
 
 void AtomicFile::Fail(int err) { files::Fail(u"Cannot create file", target_, err); }
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Commit() {
+    Prepare();
+    Flush();
+    Replace();
+}
 
 #ifndef _WIN32
 
@@ -134,17 +230,11 @@ size_t FileReader::Read(char* buf, size_t size) {
 
 namespace {
 
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-// Creates a new file exclusively in folder; returns its descriptor and path.
-int CreateExclusive(const std::string& folder, const std::string& stem, const std::string& ext, std::string& made) {
+// Creates a new file exclusively as prefix + random + ext; `made` holds each name tried.
+int CreateExclusive(const std::string& prefix, const std::string& ext, std::string& made, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        made = folder + "/" + stem + ToUtf8(RandomSuffix()) + ext;
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        made = prefix + ToUtf8(RandomSuffix()) + ext;
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -164,73 +254,169 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// An unnamed file is given its name through /proc (linkat with AT_EMPTY_PATH needs a privilege).
+bool CanLinkUnnamed() {
+    static const bool ok = ::access("/proc/self/fd", X_OK) == 0;
+    return ok;
+}
+
+int FlushFileSystem(intptr_t handle) noexcept { return ::syncfs(static_cast<int>(handle)) == 0 ? 0 : errno; }
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(-1) {
-    const std::string target = ToUtf8(path);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
+    if (::lstat(NativeOf(path).c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) Fail(EISDIR);
         // Files kept read-only (checked in, say) are not replaced, even by root.
         if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) Fail(EACCES);
+        if (S_ISREG(st.st_mode)) mode_ = static_cast<int>(st.st_mode & 0777);
     }
     const auto [folder, base] = SplitPath(path);
     // A short stem keeps the temporary name inside the file system's name limit.
     // Cut between characters: the temporary name must come back unchanged through UTF-16.
-    const std::string name = ToUtf8(base);
+    const std::string name = NativeOf(base);
     size_t cut = std::min<size_t>(name.size(), 200);
     while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    std::string stem = ".";
-    stem += name.substr(0, cut);
-    stem += '.';
-    std::string temp;
-    const int fd = CreateExclusive(ToUtf8(folder), stem, ".tmp", temp);
-    if (fd < 0) Fail(errno);
-    temp_ = FromUtf8(temp);
+    const std::string dir = NativeOf(folder);
+    stem_ = dir + "/." + name.substr(0, cut) + ".";
+    // A replacement stays private until it takes the old file's bits; a new file gets the
+    // system's bits for new files (umask, default ACL) from the start.
+    const mode_t mode = mode_ >= 0 ? 0600 : 0666;
+    int fd = -1;
+    if (!gNamedOnly && CanLinkUnnamed()) {
+        fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        // Refused where the file system (or an old kernel) has no unnamed files.
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(errno);
+    }
+    if (fd < 0) {
+        int err = 0;
+        {
+            RegistryLock lock;
+            if (gClosing) {
+                err = ECANCELED;
+            } else {
+                Register(&temp_);
+                fd = CreateExclusive(stem_, ".tmp", temp_, mode);
+                if (fd < 0) {
+                    err = errno;
+                    Unregister(&temp_);
+                }
+            }
+        }
+        if (err) Fail(err);
+        named_ = true;
+    }
     handle_ = fd;
     open_ = true;
+    if (::fstat(fd, &st) == 0) device_ = st.st_dev;
 }
 
-AtomicFile::~AtomicFile() {
-    if (!open_) return;
-    ::close(static_cast<int>(handle_));
-    ::unlink(ToUtf8(temp_).c_str());
+void AtomicFile::Discard() noexcept {
+    if (open_) ::close(static_cast<int>(handle_));
+    open_ = false;
+    if (!named_) return;
+    RegistryLock lock;
+    ::unlink(temp_.c_str());
+    Unregister(&temp_);
+    named_ = false;
 }
 
 void AtomicFile::Write(std::string_view bytes) {
+    Observe(SaveStep::Write, target_);
     if (!WriteAll(static_cast<int>(handle_), bytes)) Fail(errno);
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Prepare() {
+    if (mode_ >= 0 && ::fchmod(static_cast<int>(handle_), static_cast<mode_t>(mode_)) != 0) Fail(errno);
+}
+
+void AtomicFile::Flush() {
+    Observe(SaveStep::Flush, target_);
+    if (::fdatasync(static_cast<int>(handle_)) != 0) Fail(errno);
+}
+
+void AtomicFile::Replace() {
     const int fd = static_cast<int>(handle_);
-    const std::string temp = ToUtf8(temp_);
     int err = 0;
-    if (::fchmod(fd, NewFileMode()) != 0) err = errno;
-    open_ = false;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(temp.c_str(), ToUtf8(target_).c_str()) != 0) err = errno;
+    {
+        RegistryLock lock;
+        if (gClosing) err = ECANCELED;
+        if (!err && !named_) {
+            Observe(SaveStep::Link, target_);
+            Register(&temp_);
+            named_ = true;
+            const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+            for (int attempt = 0;; ++attempt) {
+                temp_ = stem_ + ToUtf8(RandomSuffix()) + ".tmp";
+                if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+                if (errno != EEXIST || attempt == 99) {
+                    err = errno;
+                    Unregister(&temp_);
+                    named_ = false;
+                    break;
+                }
+            }
+        }
+        if (!err) {
+            Observe(SaveStep::Rename, target_);
+            if (::rename(temp_.c_str(), NativeOf(target_).c_str()) == 0) {
+                Unregister(&temp_);
+                named_ = false;
+            } else {
+                err = errno;
+            }
+        }
+    }
     if (err) {
-        ::unlink(temp.c_str());
+        Discard();
         Fail(err);
+    }
+    open_ = false;
+    ::close(fd);
+}
+
+void CommitAll(std::span<AtomicFile* const> files) {
+    if (files.size() == 1) {
+        files[0]->Commit();
+        return;
+    }
+    // Flushed in one call per file system, then replaced in order.
+    std::vector<std::pair<unsigned long long, int>> flushed;  // device, error
+    for (AtomicFile* f : files) {
+        const auto same = [&](const auto& d) { return d.first == f->device_; };
+        if (std::find_if(flushed.begin(), flushed.end(), same) != flushed.end()) continue;
+        Observe(SaveStep::FlushAll, f->target_);
+        flushed.emplace_back(f->device_, FlushFileSystem(f->handle_));
+    }
+    for (AtomicFile* f : files) {
+        const auto same = [&](const auto& d) { return d.first == f->device_; };
+        if (const int err = std::find_if(flushed.begin(), flushed.end(), same)->second) f->Fail(err);
+        f->Prepare();
+        f->Replace();
     }
 }
 
 std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
     std::error_code ec;
-    std::string folder = std::filesystem::temp_directory_path(ec).string();
-    if (ec) folder = "/tmp";
+    std::string folder = std::filesystem::temp_directory_path(ec).native();
+    if (ec) {
+        // No usable temporary folder: there is no file to name, only the reason.
+        const std::u16string reason = Reason(ec.value());
+        throw FileFailure(reason, reason);
+    }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string made;
-    const int fd = CreateExclusive(folder, ToUtf8(stem), ToUtf8(ext), made);
-    if (fd < 0) Fail(u"Cannot create file", FromUtf8(made), errno);
+    const int fd = CreateExclusive(folder + "/" + NativeOf(stem), NativeOf(ext), made, 0600);
+    if (fd < 0) Fail(u"Cannot create file", FromPath(made), errno);
     int err = 0;
     if (!WriteAll(fd, bytes)) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (err) {
         ::unlink(made.c_str());
-        Fail(u"Cannot create file", FromUtf8(made), err);
+        Fail(u"Cannot create file", FromPath(made), err);
     }
-    return FromUtf8(made);
+    return FromPath(made);
 }
 
 #else  // _WIN32
@@ -266,11 +452,12 @@ bool WriteAllHandle(HANDLE h, std::string_view bytes) {
     return true;
 }
 
-HANDLE CreateExclusive(const std::wstring& folder, const std::wstring& stem, const std::wstring& ext, std::wstring& made) {
+// Creates a new file exclusively as prefix + random + ext; `made` holds each name tried.
+HANDLE CreateExclusive(const std::wstring& prefix, const std::wstring& ext, std::wstring& made, DWORD share) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::u16string r = RandomSuffix();
-        made = folder + L"\\" + stem + std::wstring(r.begin(), r.end()) + ext;
-        HANDLE h = CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        made = prefix + std::wstring(r.begin(), r.end()) + ext;
+        HANDLE h = CreateFileW(made.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
     }
     SetLastError(ERROR_FILE_EXISTS);
@@ -304,50 +491,95 @@ size_t FileReader::Read(char* buf, size_t size) {
 }
 
 AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(0) {
-    const std::wstring target = W(path);
-    const DWORD attrs = GetFileAttributesW(target.c_str());
+    const DWORD attrs = GetFileAttributesW(NativeOf(path).c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES) {
         if (attrs & FILE_ATTRIBUTE_DIRECTORY) Fail(ERROR_ACCESS_DENIED);
         if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) Fail(ERROR_ACCESS_DENIED);
     }
     const auto [folder, base] = SplitPath(path);
-    std::wstring temp;
-    HANDLE h = CreateExclusive(W(folder), L"~" + W(base).substr(0, 200) + L".", L".tmp", temp);
-    if (h == INVALID_HANDLE_VALUE) Fail(static_cast<int>(GetLastError()));
-    temp_.assign(temp.begin(), temp.end());
+    stem_ = NativeOf(folder) + L"\\~" + NativeOf(base).substr(0, 200) + L".";
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD err = 0;
+    {
+        RegistryLock lock;
+        if (gClosing) {
+            err = ERROR_OPERATION_ABORTED;
+        } else {
+            Register(&temp_);
+            // Shared for deletion, so DiscardTemporaries can remove it while it is open.
+            h = CreateExclusive(stem_, L".tmp", temp_, FILE_SHARE_DELETE);
+            if (h == INVALID_HANDLE_VALUE) {
+                err = GetLastError();
+                Unregister(&temp_);
+            }
+        }
+    }
+    if (err) Fail(static_cast<int>(err));
+    named_ = true;
     handle_ = reinterpret_cast<intptr_t>(h);
     open_ = true;
 }
 
-AtomicFile::~AtomicFile() {
-    if (!open_) return;
-    CloseHandle(H(handle_));
-    DeleteFileW(W(temp_).c_str());
+void AtomicFile::Discard() noexcept {
+    if (open_) CloseHandle(H(handle_));
+    open_ = false;
+    if (!named_) return;
+    RegistryLock lock;
+    DeleteFileW(temp_.c_str());
+    Unregister(&temp_);
+    named_ = false;
 }
 
 void AtomicFile::Write(std::string_view bytes) {
+    Observe(SaveStep::Write, target_);
     if (!WriteAllHandle(H(handle_), bytes)) Fail(static_cast<int>(GetLastError()));
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Prepare() {}
+
+void AtomicFile::Flush() {
+    Observe(SaveStep::Flush, target_);
+    if (!FlushFileBuffers(H(handle_))) Fail(static_cast<int>(GetLastError()));
+}
+
+void AtomicFile::Replace() {
     DWORD err = 0;
     open_ = false;
     if (!CloseHandle(H(handle_))) err = GetLastError();
-    const std::wstring temp = W(temp_);
-    if (!err && !MoveFileExW(temp.c_str(), W(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        err = GetLastError();
+    {
+        RegistryLock lock;
+        if (!err && gClosing) err = ERROR_OPERATION_ABORTED;
+        if (!err) {
+            Observe(SaveStep::Rename, target_);
+            if (MoveFileExW(temp_.c_str(), NativeOf(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                Unregister(&temp_);
+                named_ = false;
+            } else {
+                err = GetLastError();
+            }
+        }
+    }
     if (err) {
-        DeleteFileW(temp.c_str());
+        Discard();
         Fail(static_cast<int>(err));
     }
+}
+
+// No flush of a whole volume without administrator rights: each file is flushed on its own.
+void CommitAll(std::span<AtomicFile* const> files) {
+    for (AtomicFile* f : files) f->Commit();
 }
 
 std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
     std::error_code ec;
     std::wstring folder = std::filesystem::temp_directory_path(ec).native();
+    if (ec) {
+        const std::u16string reason = Reason(ec.value());
+        throw FileFailure(reason, reason);
+    }
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     std::wstring made;
-    HANDLE h = CreateExclusive(folder, W(stem), W(ext), made);
+    HANDLE h = CreateExclusive(folder + L"\\" + W(stem), W(ext), made, 0);
     const std::u16string madeU(made.begin(), made.end());
     if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot create file", madeU, static_cast<int>(GetLastError()));
     DWORD err = 0;

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "Failure.h"
 
 namespace rs::files {
 
@@ -41,9 +44,22 @@ private:
 // Whole file, through FileReader.
 std::string ReadAll(std::u16string_view path);
 
+// A save failed: the message names the file; reason() is the system's reason alone.
+class FileFailure : public Failure {
+public:
+    FileFailure(std::u16string text, std::u16string reason) : Failure(std::move(text)), reason_(std::move(reason)) {}
+    const std::u16string& reason() const noexcept { return reason_; }
+
+private:
+    std::u16string reason_;
+};
+
 // A file that replaces its target only when committed: written to a temporary file in the
-// target's folder, then renamed over it. Dropped uncommitted, it leaves the target as it was
-// and no temporary file. Fails with: Cannot create file "<path>". <reason>
+// target's folder (unnamed where the system allows it, so a killed process leaves nothing),
+// flushed to the disk, then renamed over it. Dropped uncommitted, it leaves the target as it
+// was and no temporary file. A replaced file keeps its permission bits, a new one gets those
+// of a newly created file; a link at the target is replaced, not followed.
+// Fails with: Cannot create file "<path>". <reason>
 class AtomicFile {
 public:
     explicit AtomicFile(std::u16string_view path);
@@ -52,14 +68,42 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
     void Write(std::string_view bytes);
     void Commit();
+    const std::u16string& Target() const { return target_; }
 
 private:
+    friend void CommitAll(std::span<AtomicFile* const> files);
+    using Native = std::filesystem::path::string_type;
     [[noreturn]] void Fail(int err);
+    void Prepare();
+    void Flush();
+    void Replace();
+    void Discard() noexcept;
     std::u16string target_;
-    std::u16string temp_;
+    Native stem_;          // folder and start of the temporary file's name
+    Native temp_;          // the temporary file's name, while it has one on disk
     intptr_t handle_;
+    int mode_ = -1;        // permission bits of the replaced file; -1: a new file's
+    unsigned long long device_ = 0;
     bool open_ = false;
+    bool named_ = false;
 };
+
+// Commits files in order, each only after its data is on the disk; the data of all of them
+// is flushed first in one call per file system, which costs far less than a flush each when
+// a run saves thousands of small files. Stops at the first failure: the files before it are
+// committed, it and the later ones are not (dropping them discards them).
+void CommitAll(std::span<AtomicFile* const> files);
+
+// Removes the named temporary files of the saves in progress; later saves fail. For a window
+// closed during a run, or a signal handler (safe there: the saves block the signals a command
+// line ends on while they name, rename or remove a temporary file).
+void DiscardTemporaries() noexcept;
+
+// For tests: called before each step of a save, with its target.
+enum class SaveStep { Write, Flush, FlushAll, Link, Rename };
+void SetSaveObserver(void (*observer)(SaveStep step, std::u16string_view target));
+// For tests: temporary files are named from the start, as where the system refuses unnamed ones.
+void UseNamedTemporaries(bool named);
 
 // The whole file at once, through AtomicFile.
 void WriteAtomic(std::u16string_view path, std::string_view bytes);
