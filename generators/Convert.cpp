@@ -2,6 +2,7 @@
 #include "Generator.h"
 
 #include "text/Failure.h"
+#include "text/Files.h"
 #include "text/QMProcUtils.h"
 
 namespace rs {
@@ -40,7 +41,14 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
     LineList dump;
     for (int j = 1; j <= std::max(wc, n); ++j)
         dump.Add(u"KEYS: " + keys.Get(j) + u"  DATA: " + data.Get(j));
-    const std::u16string path = ctx.SaveTempFile(u"Dump-", dump);
+    std::u16string path;
+    try {
+        path = ctx.SaveTempFile(u"Dump-", dump);
+    } catch (const files::FileFailure& f) {
+        // The dump has no name to show, only the reason.
+        ctx.Message(u"Exception in line " + Datas + u"\n" + f.reason());
+        throw RunAborted{};
+    }
     ctx.Message(u"The offending line has been saved in " + path);
     throw RunAborted{};
 }
@@ -93,15 +101,16 @@ void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set
                 FileName = ReplaceAccents(FileName);
                 FileName += u"." + set.edOutputExt;
                 ConvertToValidFileName(FileName);
-                ctx.Save(FileName, slOutput);
+                ctx.SaveInBatch(FileName, slOutput);
             }
             slAliases.Add(u"$" + row.Get(aliasColumn) + sep + row.Get(1));
         }
-        ctx.Save(set.edOutputExt + u"_" + u"Alias.ini", slAliases);
+        ctx.SaveInBatch(set.edOutputExt + u"_" + u"Alias.ini", slAliases);
+        ctx.CommitSaves();
     } catch (const RunAborted&) {
         throw;
-    } catch (const std::exception&) {
-        ctx.Message(u"Exception in line " + Datas);
+    } catch (const std::exception& e) {
+        ctx.Message(u"Exception in line " + Datas + u"\n" + FailureText(e));
         throw RunAborted{};
     }
 }

@@ -20,11 +20,53 @@ void RequireOutputLines(long long lines) {
     if (lines > gMaxOutputLines) throw Failure(u"Output too large (more than " + ITS(gMaxOutputLines) + u" lines)");
 }
 
+namespace {
+// Open files of a batch: far below the usual limit of 1024 descriptors.
+constexpr size_t kBatchFiles = 256;
+}  // namespace
+
+RunContext::RunContext(std::u16string outputFolder, Reporter& reporter)
+    : folder_(std::move(outputFolder)), reporter_(reporter) {}
+
+RunContext::~RunContext() = default;
+
+void RunContext::Message(const std::u16string& text) {
+    CommitSaves();
+    reporter_.Message(text);
+}
+
 void RunContext::Save(std::u16string_view name, const LineList& lines) {
-    RequireOutputLines(lines.Count());
-    const std::u16string path = files::Join(folder_, name);
-    lines.SaveToFile(path);
-    reporter_.Saved(path);
+    SaveInBatch(name, lines);
+    CommitSaves();
+}
+
+void RunContext::SaveInBatch(std::u16string_view name, const LineList& lines) {
+    try {
+        RequireOutputLines(lines.Count());
+        auto f = std::make_unique<files::AtomicFile>(files::Join(folder_, name));
+        lines.WriteTo(*f);
+        batch_.push_back(std::move(f));
+    } catch (...) {
+        CommitSaves();  // the files written before this one stay
+        throw;
+    }
+    if (batch_.size() >= kBatchFiles) CommitSaves();
+}
+
+void RunContext::CommitSaves() {
+    if (batch_.empty()) return;
+    const auto batch = std::move(batch_);
+    batch_.clear();
+    std::vector<files::AtomicFile*> files;
+    for (const auto& f : batch) files.push_back(f.get());
+    try {
+        files::CommitAll(files);
+    } catch (...) {
+        for (const auto& f : batch)
+            if (f->Committed()) reporter_.Saved(f->Target());
+        throw;
+    }
+    for (const auto& f : batch) reporter_.Saved(f->Target());
 }
 
 std::u16string RunContext::SaveTempFile(std::u16string_view stem, const LineList& lines) {
@@ -69,16 +111,19 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, LineList& slCSV
         RunContext ctx(request.outputPath, reporter);
         const Outputs outputs = g.run(rows, request.settings, ctx);
         for (const auto& o : outputs) ctx.Save(o.name, o.lines);
+        ctx.CommitSaves();
         return RunStatus::Ok;
-    } catch (const Failure& f) {
-        reporter.Error(f.text());
     } catch (const RunAborted&) {
-    } catch (const std::bad_alloc&) {
-        reporter.Error(u"Out of memory");
     } catch (const std::exception& e) {
-        reporter.Error(FromUtf8(e.what()));
+        reporter.Error(FailureText(e));
     }
     return RunStatus::Failed;
+}
+
+std::u16string FailureText(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const Failure*>(&e)) return f->text();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return u"Out of memory";
+    return FromUtf8(e.what());
 }
 
 }  // namespace rs

@@ -1,9 +1,12 @@
 #pragma once
 // What a generator is: its settings, its outputs, how it reports, and its registry entry.
 #include "text/Fields.h"
+#include "text/Files.h"
 #include "text/LineList.h"
 
+#include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,18 +96,24 @@ struct RunAborted {};
 
 class RunContext {
 public:
-    RunContext(std::u16string outputFolder, Reporter& reporter)
-        : folder_(std::move(outputFolder)), reporter_(reporter) {}
+    RunContext(std::u16string outputFolder, Reporter& reporter);
+    ~RunContext();
     const std::u16string& OutputFolder() const { return folder_; }
-    void Message(const std::u16string& text) { reporter_.Message(text); }
+    // Shows a message once the files saved before it are in place.
+    void Message(const std::u16string& text);
     // Saves now, as output folder + separator + name (the one save path of every run).
     void Save(std::u16string_view name, const LineList& lines);
+    // Writes now; the file replaces its target with the others of its batch, at the latest on
+    // CommitSaves. For runs that save thousands of files: one flush for a whole batch.
+    void SaveInBatch(std::u16string_view name, const LineList& lines);
+    void CommitSaves();
     // A new file in the temporary folder; returns its path.
     std::u16string SaveTempFile(std::u16string_view stem, const LineList& lines);
 
 private:
     std::u16string folder_;
     Reporter& reporter_;
+    std::vector<std::unique_ptr<files::AtomicFile>> batch_;
 };
 
 // rows: the loaded input file. The returned outputs are saved in order after the walk;
@@ -157,6 +166,8 @@ enum class RunStatus { Ok, Failed };
 // The frame: input check, output folder check, load, walk, save in order, release.
 // Every failure is reported through `reporter`; nothing escapes.
 RunStatus Run(const GeneratorSpec& g, const RunRequest& request, LineList& slCSVFile, Reporter& reporter);
+// The text that the report of a failure shows.
+std::u16string FailureText(const std::exception& e);
 
 // Sheet-given output names must be plain file names: "Invalid output file name: " + name.
 bool IsPlainFileName(std::u16string_view name);

@@ -373,12 +373,13 @@ void AtomicFile::Replace() {
         Fail(err);
     }
     open_ = false;
+    committed_ = true;
     ::close(fd);
 }
 
 void CommitAll(std::span<AtomicFile* const> files) {
-    if (files.size() == 1) {
-        files[0]->Commit();
+    if (files.size() <= 4) {
+        for (AtomicFile* f : files) f->Commit();
         return;
     }
     // Flushed in one call per file system, then replaced in order.
@@ -563,6 +564,7 @@ void AtomicFile::Replace() {
         Discard();
         Fail(static_cast<int>(err));
     }
+    committed_ = true;
 }
 
 // No flush of a whole volume without administrator rights: each file is flushed on its own.

@@ -69,6 +69,7 @@ public:
     void Write(std::string_view bytes);
     void Commit();
     const std::u16string& Target() const { return target_; }
+    bool Committed() const { return committed_; }
 
 private:
     friend void CommitAll(std::span<AtomicFile* const> files);
@@ -86,6 +87,7 @@ private:
     unsigned long long device_ = 0;
     bool open_ = false;
     bool named_ = false;
+    bool committed_ = false;
 };
 
 // Commits files in order, each only after its data is on the disk; the data of all of them

@@ -482,12 +482,16 @@ std::string LineList::ToBytes() const {
     return out;
 }
 
-void LineList::SaveToFile(std::u16string_view path) const {
-    files::AtomicFile f(path);
+void LineList::WriteTo(files::AtomicFile& f) const {
     if (SavesAsPacked())
         for (const Chunk& c : chunks_) f.Write(std::string_view(c.data.get(), c.used));
     else
         EncodeLines(*this, encoding_, [&](const std::string& piece) { f.Write(piece); });
+}
+
+void LineList::SaveToFile(std::u16string_view path) const {
+    files::AtomicFile f(path);
+    WriteTo(f);
     f.Commit();
 }
 

@@ -10,6 +10,10 @@
 
 namespace rs {
 
+namespace files {
+class AtomicFile;
+}
+
 // An ordered list of text lines with the load and save rules of the engine's files.
 // Lines live in large blocks that never move, each found through an 8-byte record, so a
 // list of millions of lines costs a few allocations a megabyte instead of one a line. A
@@ -51,6 +55,8 @@ public:
 
     void LoadFromFile(std::u16string_view path);
     void SaveToFile(std::u16string_view path) const;
+    // Writes the file's bytes into f, which the caller commits.
+    void WriteTo(files::AtomicFile& f) const;
 
     // The bytes that loading and saving read and write.
     void LoadFromBytes(std::string_view bytes);

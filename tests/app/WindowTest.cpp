@@ -354,7 +354,8 @@ TEST_F(Window, FailuresReachTheUserAndTheWindowGoesOn) {
     // The splitter reports its own failed save.
     Type("edOutputPath", FromUtf8(missing));
     Click("sbConvert");
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Exception in line 12;Paris;City;par"});
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Exception in line 12;Paris;City;par\nCannot create file \"" +
+                                                         missing + "/12ParisCity.ini\". No such file or directory"});
     EXPECT_TRUE(dialogs.errors.empty());
 
     // A key line outside the file reaches the default error report.

@@ -1,4 +1,5 @@
 // rowsmith-cli as a process: exit codes, messages on standard error, files.
+#include "core/Reasons.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,9 @@ TEST(Cli, FailuresExitOneWithTheWindowsMessages) {
         {{"convert", "--input", missing, "--output", out}, "The file " + missing + " was not found\n"},
         {{"convert", "--input", in, "--output", ""}, "No output folder is set\n"},
         {{"convert", "--input", in, "--output", out, "--set", "edStartLine=9"}, "List index out of bounds (8)\n"},
-        {{"convert", "--input", in, "--output", out + "/none"}, "Exception in line 12;Paris;City;par\n"},
+        {{"convert", "--input", in, "--output", out + "/none"},
+         "Exception in line 12;Paris;City;par\nCannot create file \"" + out + "/none" + kSep + "12ParisCity.ini\". " +
+             test::NoSuchFolder() + "\n"},
     };
     for (const auto& [args, err] : cases) {
         const Result r = Cli(args);

@@ -1,3 +1,4 @@
+#include "core/Reasons.h"
 #include "support/TestSupport.h"
 #include "text/Files.h"
 
@@ -108,7 +109,8 @@ TEST(Convert, FailedSaveShowsTheRowAndKeepsEarlierFiles) {
     std::filesystem::create_directory(dir.path() / "2.ini");  // the second row's file cannot be created
     const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x;;\n2;y;\n3;z\n"), dir.u16(), {{"edIndexName", u"1"}});
     EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 2;y"});
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 2;y\nCannot create file \"" +
+                                                          ToUtf8(dir.File("2.ini")) + "\". " + test::IsFolder()});
     EXPECT_TRUE(r.report.errors.empty());
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.ini", "2.ini", "in.csv"}));
     EXPECT_EQ(dir.Read("1.ini"), Crlf({"A = 1", "B = x"}));
@@ -118,7 +120,9 @@ TEST(Convert, MissingOutputFolderFailsAtTheFirstSave) {
     TempDir dir;
     const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n"), dir.File("none"), {{"edIndexName", u"1"}});
     EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 1;x"});
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 1;x\nCannot create file \"" +
+                                                          ToUtf8(dir.File("none")) + test::kSep + "1.ini\". " +
+                                                          test::NoSuchFolder()});
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
 }
 
@@ -126,7 +130,8 @@ TEST(Convert, AliasSaveFailureNamesTheLastRow) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "ini_Alias.ini");
     const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n2;y;;\nnote\n"), dir.u16(), {{"ckOnlyAlias", u"1"}});
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line note"});
+    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line note\nCannot create file \"" +
+                                                          ToUtf8(dir.File("ini_Alias.ini")) + "\". " + test::IsFolder()});
 }
 
 TEST(Convert, RunningTwiceGivesIdenticalFiles) {
