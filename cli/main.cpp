@@ -1,4 +1,5 @@
 // rowsmith-cli: every generator of the window, for scripted builds of a game's data.
+#include "Signals.h"
 #include "generators/Generator.h"
 #include "text/CodePage.h"
 #include "text/QMProcUtils.h"
@@ -177,6 +178,7 @@ int Main(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    rs::cli::InstallSignalHandlers();
     std::vector<std::string> args;
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -57,6 +59,155 @@ TEST(Files, TempFileIsNewAndUnique) {
     std::filesystem::remove(files::ToPath(a));
     std::filesystem::remove(files::ToPath(b));
 }
+
+std::vector<std::string> gSteps;  // the save steps seen, each as its letter
+
+void RecordStep(files::SaveStep step, std::u16string_view) {
+    static const char letters[] = {'W', 'F', 'A', 'L', 'R'};  // Write, Flush, FlushAll, Link, Rename
+    gSteps.emplace_back(1, letters[static_cast<int>(step)]);
+}
+
+struct StepRecording {
+    StepRecording() {
+        gSteps.clear();
+        files::SetSaveObserver(RecordStep);
+    }
+    ~StepRecording() { files::SetSaveObserver(nullptr); }
+};
+
+// Each file's data is flushed before it replaces its target: one by one, or for a batch of
+// many in one flush of the file system first.
+TEST(Files, DataIsFlushedBeforeTheRename) {
+#ifdef _WIN32
+    const std::string one = "WFR", many = "WWWWWWFRFRFRFRFRFR";
+#else
+    const std::string one = "WFLR", many = "WWWWWWALRLRLRLRLRLR";
+#endif
+    struct Case {
+        int files;
+        std::string steps;
+    };
+    for (const Case& c : {Case{1, one}, Case{6, many}}) {
+        SCOPED_TRACE(c.files);
+        TempDir dir;
+        std::vector<std::unique_ptr<files::AtomicFile>> open;
+        std::vector<files::AtomicFile*> batch;
+        StepRecording steps;
+        for (int i = 0; i < c.files; ++i) {
+            open.push_back(std::make_unique<files::AtomicFile>(dir.File(std::to_string(i) + ".ini")));
+            open.back()->Write("data " + std::to_string(i));
+            batch.push_back(open.back().get());
+        }
+        files::CommitAll(batch);
+        std::string seen;
+        for (const auto& s : gSteps) seen += s;
+        EXPECT_EQ(seen, c.steps);
+        for (int i = 0; i < c.files; ++i) EXPECT_EQ(dir.Read(std::to_string(i) + ".ini"), "data " + std::to_string(i));
+        EXPECT_EQ(dir.List().size(), static_cast<size_t>(c.files));
+    }
+}
+
+// A batch stops at its first failure: the files before it are in place, it and the later
+// ones are dropped without a trace.
+TEST(Files, BatchStopsAtItsFirstFailure) {
+    TempDir dir;
+    std::vector<std::unique_ptr<files::AtomicFile>> open;
+    std::vector<files::AtomicFile*> batch;
+    for (int i = 0; i < 6; ++i) {
+        open.push_back(std::make_unique<files::AtomicFile>(dir.File(std::to_string(i) + ".ini")));
+        open.back()->Write("new");
+        batch.push_back(open.back().get());
+    }
+    std::filesystem::create_directory(dir.path() / "3.ini");  // in the way of the fourth rename
+    EXPECT_THROW(files::CommitAll(batch), Failure);
+    std::vector<bool> committed;
+    for (const auto* f : batch) committed.push_back(f->Committed());
+    EXPECT_EQ(committed, (std::vector<bool>{true, true, true, false, false, false}));
+    open.clear();
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"0.ini", "1.ini", "2.ini", "3.ini"}));
+    EXPECT_EQ(dir.Read("2.ini"), "new");
+}
+
+// Closing the window during a run: the run's temporary files go, and no later save of the
+// run replaces anything.
+TEST(FilesDeathTest, DiscardedTemporariesLeaveNothing) {
+    TempDir dir;
+    dir.Write("t.ini", "old");
+    EXPECT_EXIT(
+        {
+            files::UseNamedTemporaries(true);
+            files::AtomicFile f(dir.File("t.ini"));
+            f.Write("new");
+            const size_t during = dir.List().size();
+            files::DiscardTemporaries();
+            const bool gone = dir.List() == std::vector<std::string>{"t.ini"};
+            bool refused = false;
+            try {
+                f.Commit();
+            } catch (const Failure&) {
+                refused = true;
+            }
+            std::exit(during == 2 && gone && refused && dir.Read("t.ini") == "old" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
+}
+
+#ifndef _WIN32
+// Modes: a replaced file keeps its permission bits, a new file (or one that replaces a link)
+// gets 0666 less the umask; a link at the target is replaced, not followed.
+TEST(Files, ModesOfSavedFiles) {
+    struct Case {
+        const char* what;
+        mode_t umask;
+        int before;  // mode of an earlier regular file; -1: none; -2: a link to a 0600 file; -3: a dangling link
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"new file", 022, -1, 0644},
+        {"new file, private umask", 077, -1, 0600},
+        {"new file, open umask", 0, -1, 0666},
+        {"replaced private file", 022, 0600, 0600},
+        {"replaced group-writable file", 022, 0664, 0664},
+        {"replaced executable file", 077, 0755, 0755},
+        {"link to a file", 022, -2, 0644},
+        {"dangling link", 022, -3, 0644},
+    };
+    for (const bool named : {false, true}) {
+        files::UseNamedTemporaries(named);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary file" : ""));
+            TempDir dir;
+            const std::filesystem::path target = dir.path() / "t.ini", other = dir.path() / "other.ini";
+            if (c.before >= 0) {
+                dir.Write("t.ini", "old");
+                chmod(target.c_str(), static_cast<mode_t>(c.before));
+            } else if (c.before == -2) {
+                dir.Write("other.ini", "other");
+                chmod(other.c_str(), 0600);
+                std::filesystem::create_symlink(other, target);
+            } else if (c.before == -3) {
+                std::filesystem::create_symlink(dir.path() / "nowhere", target);
+            }
+            const mode_t old = ::umask(c.umask);
+            files::WriteAtomic(dir.File("t.ini"), "new");
+            ::umask(old);
+            struct stat st {};
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.after);
+            EXPECT_EQ(dir.Read("t.ini"), "new");
+            if (c.before == -2) {
+                EXPECT_EQ(dir.Read("other.ini"), "other");
+                EXPECT_EQ(dir.List(), (std::vector<std::string>{"other.ini", "t.ini"}));
+            } else {
+                EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
+            }
+        }
+    }
+    files::UseNamedTemporaries(false);
+}
+#endif
 
 #ifndef _WIN32
 TEST(Files, ReadOnlyFolderFailsCleanly) {
