@@ -160,6 +160,12 @@ void RemoveName(const Native& name) noexcept { DeleteFileW(name.c_str()); }
 void SetSaveObserver(void (*observer)(SaveStep, std::u16string_view)) { gObserver = observer; }
 void UseNamedTemporaries(bool named) { gNamedOnly = named; }
 
+void ResumeAfterDiscard() {
+    Lock();
+    gClosing = false;
+    Unlock();
+}
+
 void DiscardTemporaries() noexcept {
     Lock();
     gClosing = true;

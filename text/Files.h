@@ -106,6 +106,8 @@ enum class SaveStep { Write, Flush, FlushAll, Link, Rename };
 void SetSaveObserver(void (*observer)(SaveStep step, std::u16string_view target));
 // For tests: temporary files are named from the start, as where the system refuses unnamed ones.
 void UseNamedTemporaries(bool named);
+// For tests: saves work again after DiscardTemporaries.
+void ResumeAfterDiscard();
 
 // The whole file at once, through AtomicFile.
 void WriteAtomic(std::u16string_view path, std::string_view bytes);

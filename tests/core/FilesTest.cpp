@@ -129,28 +129,27 @@ TEST(Files, BatchStopsAtItsFirstFailure) {
 }
 
 // Closing the window during a run: the run's temporary files go, and no later save of the
-// run replaces anything.
-TEST(FilesDeathTest, DiscardedTemporariesLeaveNothing) {
+// run replaces anything or starts.
+TEST(Files, DiscardedTemporariesLeaveNothing) {
     TempDir dir;
     dir.Write("t.ini", "old");
-    EXPECT_EXIT(
-        {
-            files::UseNamedTemporaries(true);
-            files::AtomicFile f(dir.File("t.ini"));
-            f.Write("new");
-            const size_t during = dir.List().size();
-            files::DiscardTemporaries();
-            const bool gone = dir.List() == std::vector<std::string>{"t.ini"};
-            bool refused = false;
-            try {
-                f.Commit();
-            } catch (const Failure&) {
-                refused = true;
-            }
-            std::exit(during == 2 && gone && refused && dir.Read("t.ini") == "old" ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    files::UseNamedTemporaries(true);
+    {
+        files::AtomicFile f(dir.File("t.ini"));
+        f.Write("new");
+        EXPECT_EQ(dir.List().size(), 2u);
+        files::DiscardTemporaries();
+#ifndef _WIN32
+        // (Windows shows a file deleted while open until it is closed.)
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
+#endif
+        EXPECT_THROW(f.Commit(), Failure);
+        EXPECT_THROW(files::AtomicFile(dir.File("u.ini")), Failure);
+    }
+    files::ResumeAfterDiscard();
+    files::UseNamedTemporaries(false);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
+    EXPECT_EQ(dir.Read("t.ini"), "old");
 }
 
 #ifndef _WIN32
