@@ -3,6 +3,7 @@
 
 #include "text/CaseFold.h"
 #include "text/QMProcUtils.h"
+#include "text/SipHash.h"
 
 #include <algorithm>
 #include <array>
@@ -26,48 +27,42 @@ struct AreasSettings {
           offset(s.Number("edAliasOffSet")) {}
 };
 
-uint64_t Mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
+// The tables' hash: SipHash-1-3 (as the hash tables of several languages use it) under a key
+// drawn for each run, so no sheet can be made to collide in it.
+using Hash = SipHash<1, 3>;
 
-// Hashes text as UTF-16 units, four at a time.
+// Hashes text as UTF-16 units, four to a word.
 class UnitHasher {
 public:
+    explicit UnitHasher(SipKey key) : sip_(key) {}
+    void Word(uint64_t w) { sip_.Word(w); }
     void Add(char16_t c) {
         word_ |= static_cast<uint64_t>(c) << (16 * fill_);
-        if (++fill_ == 4) Flush();
+        if (++fill_ == 4) {
+            sip_.Word(word_);
+            word_ = 0;
+            fill_ = 0;
+        }
     }
-    uint64_t Done(size_t size) {
-        if (fill_) Flush();
-        return Mix(h_ ^ size);
-    }
+    uint64_t Done() { return sip_.Finish(word_, 2 * static_cast<size_t>(fill_)); }
 
 private:
-    void Flush() {
-        h_ = (h_ ^ word_) * 0x9E3779B97F4A7C15ULL;
-        h_ = (h_ << 29) | (h_ >> 35);
-        word_ = 0;
-        fill_ = 0;
-    }
-    uint64_t h_ = 0x243F6A8885A308D3ULL;
+    Hash sip_;
     uint64_t word_ = 0;
     int fill_ = 0;
 };
 
-uint64_t HashExact(std::u16string_view s) {
-    UnitHasher h;
+uint64_t HashExact(SipKey key, std::u16string_view s) {
+    UnitHasher h(key);
     for (char16_t c : s) h.Add(c);
-    return h.Done(s.size());
+    return h.Done();
 }
 
-// Hash of FoldCase(s), without building it: texts that IndexOf takes as equal hash alike.
-uint64_t HashFolded(std::u16string_view s) {
-    UnitHasher h;
+// Hash of an area's hash and FoldCase(s), without building it: texts that IndexOf takes as
+// equal hash alike.
+uint64_t HashFolded(SipKey key, uint64_t area, std::u16string_view s) {
+    UnitHasher h(key);
+    h.Word(area);
     for (size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
@@ -82,7 +77,7 @@ uint64_t HashFolded(std::u16string_view s) {
             h.Add(static_cast<char16_t>(FoldCase(static_cast<char32_t>(c))));
         }
     }
-    return h.Done(s.size());
+    return h.Done();
 }
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -234,15 +229,16 @@ struct Entry {
     uint64_t areaHash = 0, elementHash = 0;
 };
 
-Entry MakeEntry(std::u16string_view cuAreaName, std::u16string_view cuAreaElt) {
-    Entry e{cuAreaName, cuAreaElt, HashExact(cuAreaName), 0};
+Entry MakeEntry(SipKey key, std::u16string_view cuAreaName, std::u16string_view cuAreaElt) {
+    Entry e{cuAreaName, cuAreaElt, HashExact(key, cuAreaName), 0};
     // Equal elements belong to the same area, hence to the same area name.
-    e.elementHash = Mix(HashFolded(cuAreaElt) ^ e.areaHash);
+    e.elementHash = HashFolded(key, e.areaHash, cuAreaElt);
     return e;
 }
 
 Outputs MakeAreas(const LineList& slCSVFile, const AreasSettings& set) {
     const bool AreaOfAreas = set.rgAreaType == 2;
+    const SipKey key = RandomSipKey();
     AreaNames AreaName;
     AreaElements AreaElts(static_cast<size_t>(slCSVFile.Count()));
     // Rows are entered a few rows behind their reading, so that their table slots are
@@ -262,7 +258,7 @@ Outputs MakeAreas(const LineList& slCSVFile, const AreasSettings& set) {
             const std::u16string_view cuAreaName = row[set.colName];
             if (cuAreaName == u"NULL" || cuAreaName == u"-1") continue;
             Entry& x = ahead[(first + queued++) % kAhead];
-            x = MakeEntry(cuAreaName, row[set.colElts]);
+            x = MakeEntry(key, cuAreaName, row[set.colElts]);
             AreaName.PrefetchSlot(x.areaHash);
             AreaElts.PrefetchSlot(x.elementHash);
         }

@@ -1,6 +1,7 @@
 #include "text/Fields.h"
 #include "text/QMProcUtils.h"
 #include "text/RxStrUtils.h"
+#include "text/SipHash.h"
 #include "text/CaseFold.h"
 #include "text/Failure.h"
 #include "text/Utf.h"
@@ -215,3 +216,18 @@ TEST(WordPosition, CellModeAndSkipMode) {
 }
 
 }  // namespace
+
+// The reference vectors of SipHash-2-4 (key 00..0f, message 00..n-1); 1-3 shares the code.
+TEST(SipHash, ReferenceVectors) {
+    const SipKey key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
+    SipHash<2, 4> empty(key);
+    EXPECT_EQ(empty.Finish(0, 0), 0x726fdb47dd0e0e31ULL);
+    SipHash<2, 4> fifteen(key);
+    fifteen.Word(0x0706050403020100ULL);
+    EXPECT_EQ(fifteen.Finish(0x0e0d0c0b0a0908ULL, 7), 0xa129ca6149be45e5ULL);
+}
+
+TEST(SipHash, KeysDifferFromRunToRun) {
+    const SipKey a = RandomSipKey(), b = RandomSipKey();
+    EXPECT_FALSE(a.k0 == b.k0 && a.k1 == b.k1);
+}
