@@ -5,6 +5,8 @@
 #include "text/Files.h"
 #include "text/QMProcUtils.h"
 
+#include <cstdint>
+
 namespace rs {
 
 struct ConvertDataSettings {
@@ -39,6 +41,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
                 u"\n\n" + u"Data: " + Datas);
     const Fields keys(Keys), data(Datas);
     LineList dump;
+    dump.SetLimit(SIZE_MAX);  // no output: one line per key
     for (int j = 1; j <= std::max(wc, n); ++j)
         dump.Add(u"KEYS: " + keys.Get(j) + u"  DATA: " + data.Get(j));
     std::u16string path;
@@ -61,6 +64,7 @@ void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set
     const std::u16string Keys(slCSVFile.Get(FirstLine - 1));
     const int wc = RxEW_GetWordCount(Keys, u';');
     LineList slKeys;
+    slKeys.SetLimit(SIZE_MAX);  // no output: the key line's fields
     {
         const Fields keyFields(Keys);
         for (int j = 1; j <= wc; ++j) slKeys.Add(keyFields.Get(j));

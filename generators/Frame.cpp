@@ -9,15 +9,11 @@
 
 namespace rs {
 
-namespace {
-long long gMaxOutputLines = 50000000;
-}
-
-void SetMaxOutputLines(long long n) { gMaxOutputLines = n; }
-long long MaxOutputLines() { return gMaxOutputLines; }
+void SetMaxOutputLines(long long n) { LineList::SetMaxLines(n); }
+long long MaxOutputLines() { return LineList::MaxLines(); }
 
 void RequireOutputLines(long long lines) {
-    if (lines > gMaxOutputLines) throw Failure(u"Output too large (more than " + ITS(gMaxOutputLines) + u" lines)");
+    if (lines > MaxOutputLines()) ThrowOutputTooLarge(MaxOutputLines());
 }
 
 namespace {

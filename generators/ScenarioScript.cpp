@@ -392,6 +392,9 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
 
     Walk w;
     w.FileName = settings.edFileName_OOB;
+    // The tidy after a row may take its last line back: for a moment the script may hold one
+    // line more than it may be saved with.
+    w.Script.SetLimit(static_cast<size_t>(std::max(MaxOutputLines(), 0LL)) + 1);
     // A row writes about five lines; room for them up front spares moving millions of
     // lines while the script grows. No more than the frame would save.
     w.Script.Reserve(static_cast<size_t>(std::min<long long>(rows.Count() * 5LL, MaxOutputLines() + 1)));

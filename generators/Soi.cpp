@@ -47,6 +47,7 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
     const long long FacNum = static_cast<long long>(RxEW_GetWordCount(header, u';')) - 1 - (set.cbSOIComments ? 1 : 0);
     LineList SLout;
     if (FacNum <= 0) return SLout;
+    RequireOutputLines(FacNum);  // one line a faction, measured before any is made
 
     const size_t n = static_cast<size_t>(FacNum);
     const Fields tags(header);

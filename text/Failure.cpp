@@ -11,4 +11,8 @@ void ThrowListIndexError(long long index) {
     throw Failure(u"List index out of bounds (" + ITS(index) + u")");
 }
 
+void ThrowOutputTooLarge(long long maxLines) {
+    throw Failure(u"Output too large (more than " + ITS(maxLines) + u" lines)");
+}
+
 }  // namespace rs

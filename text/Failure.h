@@ -18,5 +18,7 @@ private:
 
 // "List index out of bounds (%d)"
 [[noreturn]] void ThrowListIndexError(long long index);
+// "Output too large (more than N lines)"
+[[noreturn]] void ThrowOutputTooLarge(long long maxLines);
 
 }  // namespace rs

@@ -7,6 +7,8 @@
 #include "Simd.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 namespace rs {
 
 namespace {
+
+std::atomic<long long> gMaxLines{50000000};
 
 // Fresh memory costs a page fault per page on first write; for a large chunk, one call that
 // faults them all in is cheaper. Where the system cannot, the faults come as usual.
@@ -35,9 +39,19 @@ void PrefaultLarge(char* p, size_t n) {
 
 }  // namespace
 
+void LineList::SetMaxLines(long long n) { gMaxLines = n; }
+long long LineList::MaxLines() { return gMaxLines; }
+
+size_t LineList::DefaultLimit() {
+    const long long n = gMaxLines;
+    return n <= 0 ? 0 : static_cast<size_t>(n);
+}
+
+void LineList::ThrowTooLarge() { ThrowOutputTooLarge(gMaxLines); }
+
 LineList::LineList(const LineList& other)
     : wide_(other.wide_), packedCount_(other.packedCount_), packedPage_(other.packedPage_), codec_(other.codec_),
-      asciiSame_(other.asciiSame_), maxBytes_(other.maxBytes_), encoding_(other.encoding_) {
+      asciiSame_(other.asciiSame_), maxBytes_(other.maxBytes_), limit_(other.limit_), encoding_(other.encoding_) {
     for (const Chunk& c : other.chunks_) {
         Chunk copy;
         copy.data.reset(new char[c.used]);
@@ -64,6 +78,7 @@ LineList& LineList::operator=(LineList&& other) noexcept {
     codec_ = std::exchange(other.codec_, std::nullopt);
     asciiSame_ = other.asciiSame_;
     maxBytes_ = other.maxBytes_;
+    limit_ = other.limit_;
     encoding_ = other.encoding_;
     other.blocks_.clear();
     other.lines_.clear();
@@ -125,6 +140,7 @@ LineList::Record LineList::Store(std::u16string_view text) {
 }
 
 void LineList::AddJoined(std::initializer_list<std::u16string_view> parts) {
+    RoomForLine();
     if (!wide_ && Pack(parts.begin(), parts.size())) return;
     size_t n = 0;
     for (auto p : parts) n += p.size();
@@ -133,7 +149,12 @@ void LineList::AddJoined(std::initializer_list<std::u16string_view> parts) {
 }
 
 char16_t* LineList::AddUninitialized(size_t n) {
+    RoomForLine();
     if (!wide_) Unpack();
+    return AppendRoom(n);
+}
+
+char16_t* LineList::AppendRoom(size_t n) {
     Record rec = 0;
     char16_t* p = n ? Room(n, rec) : nullptr;
     lines_.push_back(rec);
@@ -200,6 +221,7 @@ bool LineList::Pack(const std::u16string_view* parts, size_t n) {
 
 char* LineList::AddUninitializedAscii(size_t n) {
     if (!CanPack() || !asciiSame_) return nullptr;
+    RoomForLine();
     char* p = PackRoom(n + 2);
     p[n] = '\r';
     p[n + 1] = '\n';
@@ -226,7 +248,7 @@ void LineList::Unpack() const {
             const size_t cr = bytes.find('\r', start);
             const std::string_view line = bytes.substr(start, cr - start);
             if (codec_->Direct()) {
-                codec_->DecodeTo(line, self->AddUninitialized(line.size()));
+                codec_->DecodeTo(line, self->AppendRoom(line.size()));
             } else {
                 decoded.clear();
                 codec_->DecodeAppend(line, decoded);
@@ -241,6 +263,7 @@ void LineList::Unpack() const {
 
 void LineList::Insert(int index, std::u16string_view text) {
     if (index < 0 || index > Count()) ThrowListIndexError(index);
+    RoomForLine();
     Unpack();
     lines_.insert(lines_.begin() + index, Store(text));
 }
@@ -423,6 +446,7 @@ void EncodeLines(const LineList& lines, LineList::Encoding enc, Put put) {
 void LineList::LoadFromBytes(std::string_view bytes) {
     LineList lines;
     lines.wide_ = true;  // a loaded list is there to be read
+    lines.limit_ = std::numeric_limits<size_t>::max();
     const Encoding enc = EncodingOf(bytes);
     bytes.remove_prefix(MarkSize(enc));
     if (IsUtf16(enc)) {
@@ -445,6 +469,7 @@ void LineList::LoadFromFile(std::u16string_view path) {
     const Encoding enc = EncodingOf(std::string_view(buf.get(), n));
     LineList lines;
     lines.wide_ = true;
+    lines.limit_ = std::numeric_limits<size_t>::max();
     if (IsUtf16(enc)) {
         std::string all(buf.get(), n);
         while ((n = in.Read(buf.get(), kPiece)) > 0) all.append(buf.get(), n);

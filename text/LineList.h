@@ -1,6 +1,7 @@
 #pragma once
 #include "CodePage.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ public:
     LineList& operator=(LineList&& other) noexcept;
 
     void Add(std::u16string_view text) {
+        RoomForLine();
         if (!wide_ && Pack(&text, 1)) return;
         lines_.push_back(Store(text));
     }
@@ -65,8 +67,15 @@ public:
     Encoding encoding() const { return encoding_; }
     std::vector<std::u16string> lines() const;
     void Reserve(size_t lines) {
-        if (wide_) lines_.reserve(lines);
+        if (wide_) lines_.reserve(std::min(lines, limit_));
     }
+
+    // A list that is added to holds at most its limit of lines, MaxLines() unless set: the
+    // next line fails with "Output too large (more than <MaxLines()> lines)", so a run stops
+    // before its output outgrows memory. Loaded lists have no limit.
+    static void SetMaxLines(long long n);
+    static long long MaxLines();
+    void SetLimit(size_t lines) { limit_ = lines; }
 
     // Room for a line of n characters at the end of the list, to be written in place.
     char16_t* AddUninitialized(size_t n);
@@ -83,6 +92,8 @@ private:
     static constexpr size_t kBlockMax = size_t(1) << 22;  // characters of a shared block
 
     Record Store(std::u16string_view text);
+    // A new last line of n characters, of a list that holds lines.
+    char16_t* AppendRoom(size_t n);
     // Room for n characters; rec receives the new line's record.
     char16_t* Room(size_t n, Record& rec);
     std::u16string_view View(Record r) const {
@@ -93,6 +104,12 @@ private:
         return {b.data.get() + ((r >> 22) & kWhole), len};
     }
     [[noreturn]] static void ThrowIndex(int index);
+    static size_t DefaultLimit();
+    size_t Size() const { return wide_ ? lines_.size() : packedCount_; }
+    void RoomForLine() const {
+        if (Size() >= limit_) ThrowTooLarge();
+    }
+    [[noreturn]] static void ThrowTooLarge();
 
     // Appends the parts as one line of bytes; false (nothing added) when they do not fit the page.
     bool Pack(const std::u16string_view* parts, size_t n);
@@ -127,6 +144,7 @@ private:
     std::optional<codepage::Codec> codec_;
     bool asciiSame_ = false;
     size_t maxBytes_ = 0;  // a character's bytes at most
+    size_t limit_ = DefaultLimit();
     Encoding encoding_ = Encoding::Ansi;
 };
 

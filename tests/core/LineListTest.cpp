@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -342,6 +344,58 @@ TEST(LineListAdded, AsciiRoomWrittenInPlace) {
     EXPECT_TRUE(LineList::IsPlainAscii(u"a;b|$c"));
     EXPECT_FALSE(LineList::IsPlainAscii(u"a\rb"));
     EXPECT_FALSE(LineList::IsPlainAscii(u"Gen\u00E8ve"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every way of adding a line stops at the limit, before the line is stored; a list that
+// is read (bytes turned to lines) or loaded, and a copy, keep their own limit.
+TEST(LineListLimit, EveryAddStopsAtTheLimit) {
+    const std::function<void(LineList&)> adds[] = {
+        [](LineList& l) { l.Add(u"x"); },
+        [](LineList& l) { l.Add(u"\u00E9\u4E2D"); },  // not in the page: the list holds lines
+        [](LineList& l) { l.AddJoined({u"a", u"b"}); },
+        [](LineList& l) { l.AddUninitialized(1)[0] = u'c'; },
+        [](LineList& l) {
+            if (char* p = l.AddUninitializedAscii(1)) *p = 'd';
+            else l.AddUninitialized(1)[0] = u'd';
+        },
+        [](LineList& l) { l.Insert(0, u"e"); },
+    };
+    for (size_t k = 0; k < std::size(adds); ++k) {
+        for (bool read : {false, true}) {
+            LineList l;
+            l.SetLimit(3);
+            for (int i = 0; i < 3; ++i) adds[k](l);
+            if (read) (void)l.Get(0);
+            EXPECT_THROW(adds[k](l), Failure) << k;
+            EXPECT_EQ(l.Count(), 3) << k;
+            LineList copy(l);
+            EXPECT_THROW(copy.Add(u"y"), Failure) << k;
+        }
+    }
+}
+
+TEST(LineListLimit, FollowsTheProcessLimitAndSparesLoadedLists) {
+    LineList::SetMaxLines(2);
+    LineList capped;
+    LineList loaded;
+    loaded.LoadFromBytes("a\r\nb\r\nc\r\n");
+    capped.Add(u"1");
+    capped.Add(u"2");
+    std::string text;
+    try {
+        capped.Add(u"3");
+    } catch (const Failure& f) {
+        text = ToUtf8(f.text());
+    }
+    LineList::SetMaxLines(50000000);
+    EXPECT_EQ(text, "Output too large (more than 2 lines)");
+    EXPECT_EQ(loaded.Count(), 3);
+    loaded.Add(u"d");
+    EXPECT_EQ(loaded.Count(), 4);
 }
 
 }  // namespace
