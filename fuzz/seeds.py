@@ -84,6 +84,72 @@ for g in list(runs):
     runs[g].append(("huge-numbers", [], b"1;2147483647;-2147483648;99999999999\r\n" * 4))
     runs[g].append(("utf16", [], b"\xff\xfe" + "A;B;C\r\n1;2;3\r\n".encode("utf-16-le")))
 
+# Sheets whose output passes the fuzz build's line cap (200000) from a few rows each.
+runs["regions-adv"].append(("over-cap", [], b"h\r\n" + b"1;a\r\n" * 4000))
+runs["regions"].append(("over-cap", [], b"h\r\n" + b"1;a;b;c;d;e;f;g\r\n" * 30000))
+runs["area-infos"].append(("over-cap", [], b"h\r\n" + b"1;a\r\n" * 16000))
+runs["revolts"].append(("over-cap", [], b"h\r\n" + b"f\r\n" * 51000))
+runs["soi"].append(("over-cap", [], b"Area" + b";f" * 200005 + b"\r\na;1\r\n"))
+
+# Areas whose elements, or whose names, all land in one slot of the fixed hash the area
+# tables once used (four UTF-16 units to a 64-bit word, multiplied and rotated, then mixed;
+# every step inverts, so a four-unit text can be made for any hash).
+M64 = (1 << 64) - 1
+
+
+def inverse(a):
+    x = a
+    for _ in range(6):
+        x = (x * (2 - a * x)) & M64
+    return x
+
+
+def unmix(h):
+    for mul in (0xC4CEB9FE1A85EC53, 0xFF51AFD7ED558CCD):
+        h ^= h >> 33
+        h = (h * inverse(mul)) & M64
+    return h ^ (h >> 33)
+
+
+def hash4(word):
+    h = ((0x243F6A8885A308D3 ^ word) * 0x9E3779B97F4A7C15) & M64
+    h = (((h << 29) | (h >> 35)) & M64) ^ 4
+    for mul in (0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53):
+        h ^= h >> 33
+        h = (h * mul) & M64
+    return h ^ (h >> 33)
+
+
+def word_of(h):
+    h = unmix(h) ^ 4
+    h = ((h >> 29) | (h << 35)) & M64
+    return ((h * inverse(0x9E3779B97F4A7C15)) & M64) ^ 0x243F6A8885A308D3
+
+
+def plain(c):
+    ch = chr(c)
+    return c >= 0x20 and ch != ";" and not 0xD800 <= c <= 0xDFFF and c < 0xFFFE and ch.lower() == ch == ch.upper()
+
+
+def colliding(n, names):
+    import random
+    rng = random.Random(42)
+    area = hash4(0x0061006500720041)  # "Area"
+    out = []
+    while len(out) < n:
+        high = rng.getrandbits(32)
+        slot = high << 32 | (0x5EED5EED ^ high)
+        units = [(word_of(slot if names else unmix(slot) ^ area) >> (16 * k)) & 0xFFFF for k in range(4)]
+        if all(plain(u) for u in units):
+            out.append("".join(map(chr, units)))
+    return out
+
+
+rows = "".join(f"{i};{t};FRA;Temperate;Area\r\n" for i, t in enumerate(colliding(3000, False), 1))
+runs["areas"].append(("colliding-elements", [], b"\xef\xbb\xbfUID;Element\r\n" + rows.encode("utf-8")))
+rows = "".join(f"{i};e{i};FRA;Temperate;{t}\r\n" for i, t in enumerate(colliding(3000, True), 1))
+runs["areas"].append(("colliding-names", [], b"\xef\xbb\xbfUID;Element\r\n" + rows.encode("utf-8")))
+
 # Sheets written inline in the generators' tests: a literal with ";" and a line end is a
 # sheet; so is a braced list of plain literals of which two or more hold ";".
 TEST_SHEETS = {

@@ -61,7 +61,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // Writes during its walk: every accepted row's file is saved as soon as it is made.
 void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set, RunContext& ctx) {
     const int FirstLine = STI(set.edStartLine, true, 0);
-    const std::u16string Keys(slCSVFile.Get(FirstLine - 1));
+    const std::u16string Keys(slCSVFile.Get(static_cast<long long>(FirstLine) - 1));
     const int wc = RxEW_GetWordCount(Keys, u';');
     LineList slKeys;
     slKeys.SetLimit(SIZE_MAX);  // no output: the key line's fields

@@ -91,7 +91,7 @@ LineList& LineList::operator=(const LineList& other) {
     return *this;
 }
 
-void LineList::ThrowIndex(int index) { ThrowListIndexError(index); }
+void LineList::ThrowIndex(long long index) { ThrowListIndexError(index); }
 
 std::vector<std::u16string> LineList::lines() const {
     if (!wide_) Unpack();

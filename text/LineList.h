@@ -46,12 +46,13 @@ public:
     void Delete(int index);
     void Clear();
     int Count() const { return static_cast<int>(wide_ ? lines_.size() : packedCount_); }
-    std::u16string_view Get(int index) const {
+    // Any index: one out of range fails with its exact value.
+    std::u16string_view Get(long long index) const {
         if (index < 0 || index >= Count()) ThrowIndex(index);
         if (!wide_) Unpack();
         return View(lines_[static_cast<size_t>(index)]);
     }
-    std::u16string_view operator[](int index) const { return Get(index); }
+    std::u16string_view operator[](long long index) const { return Get(index); }
     // First line equal to text without regard to letter case (simple case folding); -1 if none.
     int IndexOf(std::u16string_view text) const;
 
@@ -103,7 +104,7 @@ private:
         if (len == kWhole) return {b.data.get(), b.size};
         return {b.data.get() + ((r >> 22) & kWhole), len};
     }
-    [[noreturn]] static void ThrowIndex(int index);
+    [[noreturn]] static void ThrowIndex(long long index);
     static size_t DefaultLimit();
     size_t Size() const { return wide_ ? lines_.size() : packedCount_; }
     void RoomForLine() const {
