@@ -144,7 +144,7 @@ TMain::TMain(Dialogs& dialogs, QWidget* parent)
 TMain::~TMain() { FormDestroy(); }
 
 void TMain::FormCreate() {
-    slCSVFile = std::make_unique<LineList>();
+    slCSVFile = std::make_unique<Sheet>();
     ODInput.filter = kInputFilter;
 }
 

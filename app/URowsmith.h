@@ -33,7 +33,7 @@ public:
     ~TMain() override;
 
     // The lines of the input file last loaded; owned by the window.
-    const LineList& CSVFile() const { return *slCSVFile; }
+    const Sheet& CSVFile() const { return *slCSVFile; }
 
     // The one place that runs handlers: a failure that escapes `body` is shown as the
     // default error report and the window goes on.
@@ -77,7 +77,7 @@ private:
     bool HandleDrag(QEvent* event);
 
     Dialogs& dialogs_;
-    std::unique_ptr<LineList> slCSVFile;
+    std::unique_ptr<Sheet> slCSVFile;
     OpenDialog ODInput;
     QLineEdit* edInputFile = nullptr;
     QLineEdit* edOutputPath = nullptr;

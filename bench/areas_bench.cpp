@@ -44,7 +44,7 @@ struct Reporter : rs::Reporter {
 void Walk(benchmark::State& state, long areas) {
     const long rows = state.range(0);
     const std::string bytes = Sheet(rows, areas ? areas : rows / 10);
-    rs::LineList sheet;
+    rs::Sheet sheet;
     sheet.LoadFromBytes(bytes);
     const rs::GeneratorSpec& g = Areas();
     const rs::Settings settings(g.settings);
@@ -72,7 +72,7 @@ void BM_AreasFullRun(benchmark::State& state) {
     const rs::RunRequest request{input, rs::FromUtf8(dir.string()), rs::Settings(g.settings)};
     Reporter reporter;
     for (auto _ : state) {
-        rs::LineList slCSVFile;
+        rs::Sheet slCSVFile;
         if (rs::Run(g, request, slCSVFile, reporter) != rs::RunStatus::Ok) state.SkipWithError("run failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
@@ -158,7 +158,7 @@ std::vector<std::u16string> Texts(long n, Crafted what, bool colliding) {
 }
 
 // Elements in column 2, areas in column 5, as the page's defaults read them.
-rs::LineList CraftedSheet(long n, Crafted what, bool colliding) {
+rs::Sheet CraftedSheet(long n, Crafted what, bool colliding) {
     std::u16string s = u"UID;Element;Owner;Climate;Area\r\n";
     long i = 0;
     for (const std::u16string& t : Texts(n, what, colliding)) {
@@ -166,13 +166,13 @@ rs::LineList CraftedSheet(long n, Crafted what, bool colliding) {
         if (what == Crafted::Elements) s += id + u";" + t + u";FRA;Temperate;Area\r\n";
         else s += id + u";e" + id + u";FRA;Temperate;" + t + u"\r\n";
     }
-    rs::LineList sheet;
+    rs::Sheet sheet;
     sheet.LoadFromBytes("\xEF\xBB\xBF" + rs::ToUtf8(s));
     return sheet;
 }
 
 void RunCrafted(benchmark::State& state, Crafted what, bool colliding) {
-    const rs::LineList sheet = CraftedSheet(state.range(0), what, colliding);
+    const rs::Sheet sheet = CraftedSheet(state.range(0), what, colliding);
     const rs::GeneratorSpec& g = Areas();
     const rs::Settings settings(g.settings);
     Reporter reporter;

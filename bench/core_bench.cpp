@@ -2,6 +2,7 @@
 #include "text/CodePage.h"
 #include "text/Fields.h"
 #include "text/LineList.h"
+#include "text/Sheet.h"
 #include "text/Utf.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ void OnSheet(benchmark::State& state, Work work) {
     const auto in = Sheet(static_cast<int>(state.range(0)));
     const std::u16string input = rs::FromUtf8(in.string());
     for (auto _ : state) {
-        rs::LineList rows;
+        rs::Sheet rows;
         rows.LoadFromFile(input);
         work(rows, in.parent_path());
     }
@@ -37,13 +38,13 @@ void OnSheet(benchmark::State& state, Work work) {
 }
 
 void LoadSplitSave(benchmark::State& state) {
-    OnSheet(state, [](const rs::LineList& rows, const std::filesystem::path& folder) {
+    OnSheet(state, [](const rs::Sheet& rows, const std::filesystem::path& folder) {
         rs::LineList out;
         out.Reserve(static_cast<size_t>(rows.Count()));
         rs::Fields f;
         std::u16string line;
         for (int i = 1; i < rows.Count(); ++i) {
-            f.Split(rows[i]);
+            f.Read(rows, i);
             line.clear();
             for (int j = 1; j <= f.Count(); ++j) line.append(f[j]).push_back(u'|');
             out.Add(line);
@@ -56,11 +57,11 @@ BENCHMARK(LoadSplitSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecon
 
 // The reading path of every generator: load, then split each row once and visit its fields.
 void LoadAndSplit(benchmark::State& state) {
-    OnSheet(state, [](const rs::LineList& rows, const std::filesystem::path&) {
+    OnSheet(state, [](const rs::Sheet& rows, const std::filesystem::path&) {
         rs::Fields f;
         size_t chars = 0;
         for (int i = 1; i < rows.Count(); ++i) {
-            f.Split(rows[i]);
+            f.Read(rows, i);
             for (int j = 1; j <= f.Count(); ++j) chars += f[j].size();
         }
         benchmark::DoNotOptimize(chars);
@@ -69,7 +70,7 @@ void LoadAndSplit(benchmark::State& state) {
 BENCHMARK(LoadAndSplit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void LoadOnly(benchmark::State& state) {
-    OnSheet(state, [](const rs::LineList& rows, const std::filesystem::path&) { benchmark::DoNotOptimize(rows.Count()); });
+    OnSheet(state, [](const rs::Sheet& rows, const std::filesystem::path&) { benchmark::DoNotOptimize(rows.Count()); });
 }
 BENCHMARK(LoadOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -13,20 +13,17 @@ struct NullReporter : rs::Reporter {
     void Error(const std::u16string&) override {}
 };
 
-// Bytes of the sheet as a file holds it: one byte per character, CR LF after each line.
-int64_t FileBytes(const rs::LineList& rows) {
-    int64_t n = 0;
-    for (const auto& l : rows.lines()) n += static_cast<int64_t>(l.size()) + 2;
-    return n;
-}
-
-void RunOn(benchmark::State& state, const char* name, const rs::LineList& rows) {
+// The sheet as loading leaves the file that these lines are saved as.
+void RunOn(benchmark::State& state, const char* name, const rs::LineList& lines) {
+    const std::string file = lines.ToBytes();
+    rs::Sheet rows;
+    rows.LoadFromBytes(file);
     const rs::GeneratorSpec* g = rs::FindGenerator(name);
     if (!g) throw std::runtime_error(std::string("not registered: ") + name);
     const rs::Settings settings(g->settings);
     NullReporter reporter;
     rs::RunContext ctx(u"/nonexistent", reporter);
-    const int64_t bytes = FileBytes(rows);  // also reads the sheet once, as loading leaves it
+    const auto bytes = static_cast<int64_t>(file.size());
     for (auto _ : state) {
         rs::Outputs out = g->run(rows, settings, ctx);
         benchmark::DoNotOptimize(out);

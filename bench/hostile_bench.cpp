@@ -109,7 +109,7 @@ void Generate(benchmark::State& state, const rs::GeneratorSpec* g, const Shape* 
     rs::RunRequest req{Sheet(*s, state.range(0)), rs::FromUtf8((Root() / "out").string()), rs::Settings(g->settings)};
     Quiet quiet;
     for (auto _ : state) {
-        rs::LineList slCSVFile;
+        rs::Sheet slCSVFile;
         benchmark::DoNotOptimize(rs::Run(*g, req, slCSVFile, quiet));
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));

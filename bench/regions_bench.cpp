@@ -75,7 +75,7 @@ struct Reporter : rs::Reporter {
 
 void Walk(benchmark::State& state, const char* generator, const std::string& bytes,
           const std::vector<std::pair<std::string, std::u16string>>& set) {
-    rs::LineList sheet;
+    rs::Sheet sheet;
     sheet.LoadFromBytes(bytes);
     const rs::GeneratorSpec* g = rs::FindGenerator(generator);
     if (!g) throw std::runtime_error(std::string(generator) + " is not registered");
@@ -115,7 +115,7 @@ void BM_RegionsAdvFullRun(benchmark::State& state) {
     request.settings.Set("cbExplo", u"1");
     Reporter reporter;
     for (auto _ : state) {
-        rs::LineList slCSVFile;
+        rs::Sheet slCSVFile;
         if (rs::Run(*g, request, slCSVFile, reporter) != rs::RunStatus::Ok) state.SkipWithError("run failed");
     }
     state.counters["output_MB"] = static_cast<double>(std::filesystem::file_size(dir / "Cities.inc")) / 1e6;

@@ -35,7 +35,7 @@ void BM_ConvertFullRun(benchmark::State& state) {
     rs::RunRequest request{input, rs::FromUtf8((dir / "out").string()), rs::Settings(g->settings)};
     Reporter reporter;
     for (auto _ : state) {
-        rs::LineList slCSVFile;
+        rs::Sheet slCSVFile;
         if (rs::Run(*g, request, slCSVFile, reporter) != rs::RunStatus::Ok) state.SkipWithError("run failed");
     }
     state.counters["files"] = static_cast<double>(state.range(0) + 1);

@@ -40,13 +40,12 @@ const std::vector<std::string> kPattern = {
 
 void BM_ScenarioScript(benchmark::State& state) {
     const auto rowCount = static_cast<size_t>(state.range(0));
-    rs::LineList rows;
-    rows.Reserve(rowCount + 2);
-    rows.Add(u"NationTag;Name;Alias;Param0;Arrival;Removal;Fixed;RegionUID;Entrenched;InFort");
-    rows.Add(u"Tag;Text;Keyword;Value;Arrival;Removal;Fixed;Region;Entrenched;InFort");
-    int64_t bytes = 0;
-    for (size_t i = 0; i < rowCount; ++i) rows.Add(rs::FromUtf8(kPattern[i % kPattern.size()]));
-    for (int i = 0; i < rows.Count(); ++i) bytes += static_cast<int64_t>(rows[i].size()) + 2;
+    std::string file = "NationTag;Name;Alias;Param0;Arrival;Removal;Fixed;RegionUID;Entrenched;InFort\r\n"
+                       "Tag;Text;Keyword;Value;Arrival;Removal;Fixed;Region;Entrenched;InFort\r\n";
+    for (size_t i = 0; i < rowCount; ++i) file += kPattern[i % kPattern.size()] + "\r\n";
+    rs::Sheet rows;
+    rows.LoadFromBytes(file);
+    const auto bytes = static_cast<int64_t>(file.size());
 
     const rs::GeneratorSpec* g = rs::FindGenerator("scenario");
     if (!g) {

@@ -36,7 +36,7 @@ std::string TerrainSheet(long keys, long weathers, long labelPadding) {
 }
 
 void RunOn(benchmark::State& state, const char* name, const std::string& bytes, rs::Settings settings) {
-    rs::LineList sheet;
+    rs::Sheet sheet;
     sheet.LoadFromBytes(bytes);
     const rs::GeneratorSpec& g = Find(name);
     Reporter reporter;

@@ -171,7 +171,7 @@ int Main(std::vector<std::string> args) {
 
     CliReporter reporter;
     reporter.verbose = cmd->verbose;
-    rs::LineList slCSVFile;
+    rs::Sheet slCSVFile;
     return rs::Run(g, request, slCSVFile, reporter) == rs::RunStatus::Ok ? 0 : 1;
 }
 

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rs::fuzz::Reset(gOutput);
     Checker report;
     report.folder = gOutput.string() + "/";
-    rs::LineList slCSVFile;
+    rs::Sheet slCSVFile;
     const rs::RunStatus status = rs::Run(g, req, slCSVFile, report);
 
     for (const auto& e : fs::directory_iterator(gOutput)) {
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rs::fuzz::Reset(gOutput);
         Checker again;
         again.folder = report.folder;
-        rs::LineList list2;
+        rs::Sheet list2;
         if (rs::Run(g, req, list2, again) != status || again.errors != report.errors || Contents(gOutput) != first)
             Fault("a second run of the same input gave another result");
     }

@@ -6,12 +6,12 @@ namespace rs {
 namespace {
 
 // The columns are fixed; the page has no settings.
-Outputs MakeAreaInfos(const LineList& SL) {
+Outputs MakeAreaInfos(const Sheet& SL) {
     LineList SLOut, slTrade;
     SLOut.Reserve(static_cast<size_t>(SL.Count()) * 13);
     Fields row;
     for (int i = 1; i < SL.Count(); ++i) {
-        row.Split(SL[i]);
+        row.Read(SL, i);
         const std::u16string Area = row.Get(2);
         const std::u16string_view Color = row[3], AreaType = row[4], OutLine = row[5], MdOutLine = row[6],
                                   TradeZonePos = row[7], SmOutLine = row[8], SquarePos = row[9], MaritimeZone = row[10];
@@ -41,7 +41,7 @@ Outputs MakeAreaInfos(const LineList& SL) {
     return out;
 }
 
-Outputs RunAreaInfos(const LineList& rows, const Settings&, RunContext&) { return MakeAreaInfos(rows); }
+Outputs RunAreaInfos(const Sheet& rows, const Settings&, RunContext&) { return MakeAreaInfos(rows); }
 
 GeneratorSpec MakeSpec() {
     GeneratorSpec g;

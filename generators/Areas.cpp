@@ -175,8 +175,8 @@ private:
 };
 
 // AreaElts: the distinct elements of every area, equal when equal without regard to case
-// as IndexOf compares, in order of first appearance. Their texts stay views into the
-// loaded rows, which outlive the walk.
+// as IndexOf compares, in order of first appearance. Their texts are kept here, one after the
+// other: the rows they come from are read one at a time.
 struct ElementSlot {
     uint32_t idPlus1 = 0;
     uint32_t hash = 0;
@@ -190,17 +190,18 @@ public:
         const uint32_t h = Short(hash);
         ElementSlot& s = Find(h, [&](const ElementSlot& t) {
             const Element& e = elements_[t.idPlus1 - 1];
-            return e.area == area && e.text.size() == text.size() && EqualsIgnoreCase(e.text, text);
+            return e.area == area && e.size == text.size() && EqualsIgnoreCase(Text(e), text);
         });
         if (s.idPlus1 != 0) return;
         s.idPlus1 = static_cast<uint32_t>(elements_.size()) + 1;
         s.hash = h;
-        elements_.push_back({text, area});
+        elements_.push_back({text_.size(), text.size(), area});
+        text_ += text;
         Added();
     }
 
     // The texts grouped by area in area order, each area's in order of first appearance;
-    // `ends[a]` is where the elements of area a end.
+    // `ends[a]` is where the elements of area a end. They stay valid while this table lives.
     std::vector<std::u16string_view> ByArea(size_t areas, std::vector<size_t>& ends) const {
         ends.assign(areas, 0);
         for (const Element& e : elements_) ++ends[e.area];
@@ -211,15 +212,17 @@ public:
             at += count;
         }
         std::vector<std::u16string_view> texts(elements_.size());
-        for (const Element& e : elements_) texts[ends[e.area]++] = e.text;
+        for (const Element& e : elements_) texts[ends[e.area]++] = Text(e);
         return texts;
     }
 
 private:
     struct Element {
-        std::u16string_view text;
+        size_t start, size;
         uint32_t area;
     };
+    std::u16string_view Text(const Element& e) const { return std::u16string_view(text_).substr(e.start, e.size); }
+    std::u16string text_;
     std::vector<Element> elements_;
 };
 
@@ -236,7 +239,7 @@ Entry MakeEntry(SipKey key, std::u16string_view cuAreaName, std::u16string_view 
     return e;
 }
 
-Outputs MakeAreas(const LineList& slCSVFile, const AreasSettings& set) {
+Outputs MakeAreas(const Sheet& slCSVFile, const AreasSettings& set) {
     const bool AreaOfAreas = set.rgAreaType == 2;
     const SipKey key = RandomSipKey();
     AreaNames AreaName;
@@ -245,12 +248,13 @@ Outputs MakeAreas(const LineList& slCSVFile, const AreasSettings& set) {
     // already loading when they are looked up.
     constexpr size_t kAhead = 32;
     std::array<Entry, kAhead> ahead;
+    std::array<Fields, kAhead> aheadRows;  // the rows whose texts the entries view
     size_t first = 0, queued = 0;
-    Fields row;
     bool ended = false;
     for (int i = 1;;) {
         while (queued < kAhead && !ended && i < slCSVFile.Count()) {
-            row.Split(slCSVFile[i++]);
+            Fields& row = aheadRows[(first + queued) % kAhead];
+            row.Read(slCSVFile, i++);
             if (row[2] == u"NULL") {
                 ended = true;
                 break;
@@ -312,7 +316,7 @@ Outputs MakeAreas(const LineList& slCSVFile, const AreasSettings& set) {
     return out;
 }
 
-Outputs RunAreas(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunAreas(const Sheet& rows, const Settings& settings, RunContext&) {
     return MakeAreas(rows, AreasSettings(settings));
 }
 

@@ -18,12 +18,12 @@ std::u16string_view TrimView(std::u16string_view s) {
     return s.substr(b, e - b);
 }
 
-LineList MakeCodeStrings(const LineList& slCSVFile) {
+LineList MakeCodeStrings(const Sheet& slCSVFile) {
     LineList Script;
     Script.Reserve(static_cast<size_t>(slCSVFile.Count()));
     Fields f;
     for (int i = 0; i < slCSVFile.Count(); ++i) {
-        f.Split(slCSVFile[i]);
+        f.Read(slCSVFile, i);
         const std::u16string_view Line = TrimView(f[1]);
         std::u16string out;
         if (Line.find(u"//") != std::u16string_view::npos) {
@@ -41,7 +41,7 @@ LineList MakeCodeStrings(const LineList& slCSVFile) {
     return Script;
 }
 
-Outputs RunCodeStrings(const LineList& rows, const Settings&, RunContext&) {
+Outputs RunCodeStrings(const Sheet& rows, const Settings&, RunContext&) {
     return OneOutput(u"CodeStrings.ini", MakeCodeStrings(rows));
 }
 

@@ -6,11 +6,11 @@ namespace rs {
 namespace {
 
 // Columns are fixed: UID, region, area, capital flag.
-Outputs MakeColonialAreas(const LineList& slCSVFile) {
+Outputs MakeColonialAreas(const Sheet& slCSVFile) {
     LineList list;
     Fields row;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
-        row.Split(slCSVFile[i]);
+        row.Read(slCSVFile, i);
         const std::u16string_view cuRgnName = row[2], cuAreaName = row[3];
         const bool cuIsCapital = row[4] == u"1";
         if (!cuIsCapital) continue;
@@ -21,7 +21,7 @@ Outputs MakeColonialAreas(const LineList& slCSVFile) {
     return OneOutput(u"ColonialAreas.ini", std::move(list));
 }
 
-Outputs RunColonialAreas(const LineList& rows, const Settings&, RunContext&) { return MakeColonialAreas(rows); }
+Outputs RunColonialAreas(const Sheet& rows, const Settings&, RunContext&) { return MakeColonialAreas(rows); }
 
 GeneratorSpec MakeSpec() {
     GeneratorSpec g;

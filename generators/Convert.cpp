@@ -59,7 +59,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
 // Writes during its walk: every accepted row's file is saved as soon as it is made.
-void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set, RunContext& ctx) {
+void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, RunContext& ctx) {
     const int FirstLine = STI(set.edStartLine, true, 0);
     const std::u16string Keys(slCSVFile.Get(static_cast<long long>(FirstLine) - 1));
     const int wc = RxEW_GetWordCount(Keys, u';');
@@ -121,7 +121,7 @@ void SplitKeyValueFile(const LineList& slCSVFile, const ConvertDataSettings& set
 
 namespace {
 
-Outputs RunConvert(const LineList& rows, const Settings& settings, RunContext& ctx) {
+Outputs RunConvert(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     SplitKeyValueFile(rows, ConvertDataSettings(settings), ctx);
     return {};
 }

@@ -91,7 +91,7 @@ void RequirePlainFileName(std::u16string_view name) {
     if (!IsPlainFileName(name)) throw Failure(u"Invalid output file name: " + std::u16string(name));
 }
 
-RunStatus Run(const GeneratorSpec& g, const RunRequest& request, LineList& slCSVFile, Reporter& reporter) {
+RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFile, Reporter& reporter) {
     if (!files::FileExists(request.inputFile)) {
         reporter.Message(u"The file " + request.inputFile + u" was not found");
         return RunStatus::Failed;
@@ -101,8 +101,8 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, LineList& slCSV
         return RunStatus::Failed;
     }
     try {
-        LineList own;
-        LineList& rows = g.ownInputList ? own : slCSVFile;
+        Sheet own;
+        Sheet& rows = g.ownInputList ? own : slCSVFile;
         rows.LoadFromFile(request.inputFile);
         RunContext ctx(request.outputPath, reporter);
         const Outputs outputs = g.run(rows, request.settings, ctx);

@@ -3,6 +3,7 @@
 #include "text/Fields.h"
 #include "text/Files.h"
 #include "text/LineList.h"
+#include "text/Sheet.h"
 
 #include <exception>
 #include <map>
@@ -118,7 +119,7 @@ private:
 
 // rows: the loaded input file. The returned outputs are saved in order after the walk;
 // a generator that must write during its walk calls ctx.Save itself.
-using GeneratorFn = Outputs (*)(const LineList& rows, const Settings& settings, RunContext& ctx);
+using GeneratorFn = Outputs (*)(const Sheet& rows, const Settings& settings, RunContext& ctx);
 
 struct GeneratorSpec {
     std::string name;         // command-line name: convert, regions ...
@@ -165,7 +166,7 @@ enum class RunStatus { Ok, Failed };
 
 // The frame: input check, output folder check, load, walk, save in order, release.
 // Every failure is reported through `reporter`; nothing escapes.
-RunStatus Run(const GeneratorSpec& g, const RunRequest& request, LineList& slCSVFile, Reporter& reporter);
+RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFile, Reporter& reporter);
 // The text that the report of a failure shows.
 std::u16string FailureText(const std::exception& e);
 

@@ -16,13 +16,13 @@ struct LeviesSettings {
           Dismiss(s.Number("edDismiss_Raise")) {}
 };
 
-LineList MakeLeviesScript(const LineList& slCSVFile, const LeviesSettings& set) {
+LineList MakeLeviesScript(const Sheet& slCSVFile, const LeviesSettings& set) {
     LineList Script;
     Script.Reserve(static_cast<size_t>(slCSVFile.Count()));
     std::u16string cuNationAlias;
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
-        f.Split(slCSVFile[i]);
+        f.Read(slCSVFile, i);
         // The end marker is field 1 whatever column holds the nation.
         if (f[1] == u"NULL") break;
         const std::u16string_view UnitAlias = f[set.UnitAlias];
@@ -44,7 +44,7 @@ LineList MakeLeviesScript(const LineList& slCSVFile, const LeviesSettings& set) 
     return Script;
 }
 
-Outputs RunLevies(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunLevies(const Sheet& rows, const Settings& settings, RunContext&) {
     return OneOutput(u"Levies.inc", MakeLeviesScript(rows, LeviesSettings(settings)));
 }
 

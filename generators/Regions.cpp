@@ -37,14 +37,14 @@ struct CitiesSettings {
           edCityStyle(s.Number("edCityStyle")) {}
 };
 
-Outputs ExtractCities(const LineList& slCSVFile, const CitiesSettings& set) {
+Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set) {
     LineList out;
     std::u16string cuFaction, cuRegion;
     std::u16string FileName(kDefaultFileName);
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
         if (i == kRateRows) ReserveAtRate(out, i - 1, slCSVFile.Count() - 1);
-        f.Split(slCSVFile[i]);
+        f.Read(slCSVFile, i);
         if (IsScriptNameRow(f)) {
             FileName = f.Get(2);
             continue;
@@ -103,7 +103,7 @@ Outputs ExtractCities(const LineList& slCSVFile, const CitiesSettings& set) {
     return Finish(std::move(FileName), std::move(out));
 }
 
-Outputs RunCities(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunCities(const Sheet& rows, const Settings& settings, RunContext&) {
     return ExtractCities(rows, CitiesSettings(settings));
 }
 

@@ -65,7 +65,7 @@ void AddResources(LineList& out, const std::array<std::u16string_view, kMerCount
 // Population percentages above 100 are written as 100.
 std::u16string CappedPerc(std::u16string_view value) { return ITS(std::min(Number(value), 100)); }
 
-Outputs ExtractCitiesAdv(const LineList& slCSVFile, const CitiesAdvSettings& set) {
+Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set) {
     LineList out;
     std::u16string cuFaction, cuRegion;
     std::u16string FileName(kDefaultFileName);
@@ -74,7 +74,7 @@ Outputs ExtractCitiesAdv(const LineList& slCSVFile, const CitiesAdvSettings& set
     std::array<std::u16string_view, kMerCount> res;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
         if (i == kRateRows) ReserveAtRate(out, i - 1, slCSVFile.Count() - 1);
-        f.Split(slCSVFile[i]);
+        f.Read(slCSVFile, i);
         if (IsScriptNameRow(f)) {
             FileName = f.Get(2);
             continue;
@@ -193,7 +193,7 @@ Outputs ExtractCitiesAdv(const LineList& slCSVFile, const CitiesAdvSettings& set
     return Finish(std::move(FileName), std::move(out));
 }
 
-Outputs RunCitiesAdv(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunCitiesAdv(const Sheet& rows, const Settings& settings, RunContext&) {
     return ExtractCitiesAdv(rows, CitiesAdvSettings(settings));
 }
 

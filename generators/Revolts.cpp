@@ -6,11 +6,11 @@
 namespace rs {
 namespace {
 
-LineList MakeAdvRevolts(const LineList& SL) {
+LineList MakeAdvRevolts(const Sheet& SL) {
     LineList SLOut;
     Fields f;
     for (int i = 1; i < SL.Count(); ++i) {
-        f.Split(SL[i]);
+        f.Read(SL, i);
         const std::u16string FacTag(f[1]);
         std::u16string line = u"SetAdvRevolt = " + FacTag;
         // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.
@@ -24,7 +24,7 @@ LineList MakeAdvRevolts(const LineList& SL) {
     return SLOut;
 }
 
-Outputs RunRevolts(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunRevolts(const Sheet& rows, const Settings& settings, RunContext&) {
     return OneOutput(settings.Text("edTribalRevolt"), MakeAdvRevolts(rows));
 }
 

@@ -384,7 +384,7 @@ private:
 }  // namespace
 }  // namespace scenario
 
-Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& settings) {
+Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings) {
     using namespace scenario;
     static const Dispatcher dispatcher;
     const Columns columns(settings);
@@ -402,8 +402,9 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
     Fields f;
     Tidy tidy;
     // A negative header count reads before the first line, which fails with the list error.
+    std::u16string Datas;
     for (int i = headers; i < rows.Count(); ++i) {
-        const std::u16string_view Datas = rows.Get(i);
+        rows.Read(i, Datas);
         if (Datas.starts_with(u";;"sv)) break;
         if (Datas.starts_with(u"//"sv)) continue;
         if (IsBlank(Datas)) continue;
@@ -441,7 +442,7 @@ Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& s
 
 namespace {
 
-Outputs RunScenario(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunScenario(const Sheet& rows, const Settings& settings, RunContext&) {
     return MakeScenarioScript(rows, ScenarioScriptSettings(settings));
 }
 

@@ -29,7 +29,7 @@ struct ScenarioScriptSettings {
 };
 
 // One output: the script, under the page's file name or the one the sheet gives.
-Outputs MakeScenarioScript(const LineList& rows, const ScenarioScriptSettings& settings);
+Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings);
 
 namespace scenario {
 

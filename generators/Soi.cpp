@@ -21,7 +21,7 @@ size_t PieceSize(std::u16string_view Area) { return Area.size() + 2 + (Area.find
 
 // The second pass: each faction's line written in place, from the room the first pass measured.
 template <typename C>
-void WriteSoi(const LineList& SL, int end, const Fields& tags, std::vector<C*>& at) {
+void WriteSoi(const Sheet& SL, int end, const Fields& tags, std::vector<C*>& at) {
     const auto put = [](C* to, std::u16string_view text) {
         for (const char16_t c : text) *to++ = static_cast<C>(c);
         return to;
@@ -31,7 +31,7 @@ void WriteSoi(const LineList& SL, int end, const Fields& tags, std::vector<C*>& 
     Fields f;
     std::u16string piece;
     for (int i = 1; i < end; ++i) {
-        f.Split(SL[i]);
+        f.Read(SL, i);
         const std::u16string_view Area = f[1];
         piece.assign(1, u'|');
         if (PieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
@@ -40,8 +40,8 @@ void WriteSoi(const LineList& SL, int end, const Fields& tags, std::vector<C*>& 
     }
 }
 
-LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
-    const std::u16string_view header = SL[0];
+LineList MakeSoiFile(const Sheet& SL, const SoiSettings& set) {
+    const std::u16string header = SL[0];
     // Counted with empty cells, while the tags below are skip-mode fields: an empty
     // header cell moves the later tags one faction to the left.
     const long long FacNum = static_cast<long long>(RxEW_GetWordCount(header, u';')) - 1 - (set.cbSOIComments ? 1 : 0);
@@ -64,8 +64,9 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
     bool ascii = LineList::IsPlainAscii(usedPart(header, tags));
     Fields f;
     int end = 1;
+    std::u16string row;
     for (; end < SL.Count(); ++end) {
-        const std::u16string_view row = SL[end];
+        SL.Read(end, row);
         f.Split(row);
         const std::u16string_view Area = f[1];
         if (Area.empty()) break;
@@ -86,7 +87,7 @@ LineList MakeSoiFile(const LineList& SL, const SoiSettings& set) {
     return SLout;
 }
 
-Outputs RunSoi(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunSoi(const Sheet& rows, const Settings& settings, RunContext&) {
     const SoiSettings set(settings);
     return OneOutput(set.edSOIFileName, MakeSoiFile(rows, set));
 }

@@ -30,7 +30,7 @@ struct TerrainSettings {
 };
 
 // Line numbers are 1-based and computed without wrap-around.
-std::u16string_view Line(const LineList& rows, long long line) {
+std::u16string Line(const Sheet& rows, long long line) {
     const long long index = line - 1;
     if (index < 0 || index >= rows.Count()) ThrowListIndexError(index);
     return rows[static_cast<int>(index)];
@@ -47,7 +47,7 @@ std::u16string Join(std::u16string_view a, std::u16string_view sep, std::u16stri
     return s;
 }
 
-Output MakeTerrainFile(const LineList& slCSVFile, const TerrainSettings& set) {
+Output MakeTerrainFile(const Sheet& slCSVFile, const TerrainSettings& set) {
     Output out;
     LineList& Script = out.lines;
     const std::u16string FileName = Fields(Line(slCSVFile, set.FileNameLine)).Get(2);
@@ -94,7 +94,7 @@ Output MakeTerrainFile(const LineList& slCSVFile, const TerrainSettings& set) {
     return out;
 }
 
-Outputs RunTerrain(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunTerrain(const Sheet& rows, const Settings& settings, RunContext&) {
     Outputs outs;
     outs.push_back(MakeTerrainFile(rows, TerrainSettings(settings)));
     return outs;

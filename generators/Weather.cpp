@@ -21,13 +21,13 @@ const char16_t* const kMonths[12] = {u"January", u"February", u"March",     u"Ap
                                      u"July",    u"August",   u"September", u"October", u"November", u"December"};
 
 // Line numbers are 1-based and computed without wrap-around.
-std::u16string_view Line(const LineList& rows, long long line) {
+std::u16string Line(const Sheet& rows, long long line) {
     const long long index = line - 1;
     if (index < 0 || index >= rows.Count()) ThrowListIndexError(index);
     return rows[static_cast<int>(index)];
 }
 
-Output MakeWeatherPatterns(const LineList& slCSVFile, WeatherLayout layout, int n) {
+Output MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n) {
     Output out;
     const std::u16string FileName = Fields(Line(slCSVFile, 2)).Get(2);
 
@@ -64,13 +64,13 @@ Output MakeWeatherPatterns(const LineList& slCSVFile, WeatherLayout layout, int 
     return out;
 }
 
-Outputs RunWeather(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunWeather(const Sheet& rows, const Settings& settings, RunContext&) {
     Outputs outs;
     outs.push_back(MakeWeatherPatterns(rows, WeatherLayout::NamedMonths, settings.Number("edTerrainsCat")));
     return outs;
 }
 
-Outputs RunWeather2(const LineList& rows, const Settings& settings, RunContext&) {
+Outputs RunWeather2(const Sheet& rows, const Settings& settings, RunContext&) {
     Outputs outs;
     outs.push_back(MakeWeatherPatterns(rows, WeatherLayout::CalendarMonths, settings.Number("edTerrainsCat2")));
     return outs;

@@ -1,28 +1,41 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rs {
 
+class Sheet;
+
 // The fields of one row in skip mode (a run of delimiters is one separator), split once.
-// Field n (1-based) equals ExString(line, n, delim, true); the row's text must outlive it.
+// Field n (1-based) equals ExString(line, n, delim, true). A row given as a view must outlive
+// the fields; a row given as a string of its own (a line read from a sheet) is kept here.
 class Fields {
 public:
     Fields() = default;
     explicit Fields(std::u16string_view line, char16_t delim = u';') { Split(line, delim); }
+    explicit Fields(std::u16string&& line, char16_t delim = u';') { Split(std::move(line), delim); }
     void Split(std::u16string_view line, char16_t delim = u';');
+    void Split(std::u16string&& line, char16_t delim = u';');
+    // Line `index` of the sheet, read into this row's own buffer.
+    void Read(const Sheet& sheet, long long index, char16_t delim = u';');
 
     std::u16string_view operator[](int n) const {
         if (n < 1 || static_cast<size_t>(n) > spans_.size()) return {};
         const auto& s = spans_[static_cast<size_t>(n) - 1];
-        return line_.substr(s.first, s.second);
+        return Text().substr(s.first, s.second);
     }
     std::u16string Get(int n) const { return std::u16string((*this)[n]); }
     int Count() const { return static_cast<int>(spans_.size()); }
 
 private:
+    std::u16string_view Text() const { return owned_ ? std::u16string_view(own_) : line_; }
+    void SplitText(char16_t delim);
+
     std::u16string_view line_;
+    std::u16string own_;
+    bool owned_ = false;
     std::vector<std::pair<size_t, size_t>> spans_;
 };
 

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "Failure.h"
 #include "Files.h"
+#include "Sheet.h"
 #include "Simd.h"
 
 #include <algorithm>
@@ -296,111 +297,6 @@ int LineList::IndexOf(std::u16string_view text) const {
 
 namespace {
 
-std::u16string DecodeUtf16(std::string_view b, bool bigEndian) {
-    std::u16string out(b.size() / 2, u'\0');  // an odd last byte is dropped
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto hi = static_cast<unsigned char>(b[2 * i + (bigEndian ? 0 : 1)]);
-        const auto lo = static_cast<unsigned char>(b[2 * i + (bigEndian ? 1 : 0)]);
-        out[i] = static_cast<char16_t>((hi << 8) | lo);
-    }
-    return out;
-}
-
-}  // namespace
-
-namespace {
-
-// Cuts a stream of bytes into lines at CR, LF and CR LF, piece by piece. Every supported
-// byte encoding keeps CR, LF and NUL as bytes of their own (no trail byte takes those
-// values), so lines are cut before they are decoded.
-class ByteLines {
-public:
-    ByteLines(const std::string& page, LineList& lines) : codec_(page), lines_(lines) {}
-
-    // False once a NUL has ended the text.
-    bool Feed(std::string_view chunk) {
-        if (pendingCR_ && !chunk.empty()) {
-            if (chunk[0] == '\n') chunk.remove_prefix(1);
-            pendingCR_ = false;
-        }
-        bool more = true;
-        if (const size_t nul = chunk.find('\0'); nul != std::string_view::npos) {
-            chunk = chunk.substr(0, nul);
-            more = false;
-        }
-        const char* p = chunk.data();
-        const size_t n = chunk.size();
-        size_t start = 0;
-        for (size_t i = simd::FindLineEnd(p, 0, n); i < n; i = simd::FindLineEnd(p, i + 1, n)) {
-            const char c = p[i];
-            Emit(chunk.substr(start, i - start));
-            if (c == '\r') {
-                if (i + 1 < n && p[i + 1] == '\n') ++i;
-                else if (i + 1 == n && more) pendingCR_ = true;
-            }
-            start = i + 1;
-        }
-        carry_.append(chunk.substr(start));
-        return more;
-    }
-
-    void Finish() {
-        if (!carry_.empty()) Decode(carry_);
-        carry_.clear();
-    }
-
-private:
-    void Emit(std::string_view tail) {
-        if (carry_.empty()) {
-            Decode(tail);
-        } else {
-            carry_.append(tail);
-            Decode(carry_);
-            carry_.clear();
-        }
-    }
-
-    void Decode(std::string_view bytes) {
-        if (codec_.Direct()) {
-            codec_.DecodeTo(bytes, lines_.AddUninitialized(bytes.size()));
-        } else {
-            decoded_.clear();
-            codec_.DecodeAppend(bytes, decoded_);
-            lines_.Add(decoded_);
-        }
-    }
-
-    codepage::Codec codec_;
-    LineList& lines_;
-    std::u16string decoded_;
-    std::string carry_;
-    bool pendingCR_ = false;
-};
-
-void SplitUtf16(std::u16string_view text, LineList& lines) {
-    if (const size_t nul = text.find(u'\0'); nul != std::u16string_view::npos) text = text.substr(0, nul);
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        lines.Add(text.substr(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.Add(text.substr(start));
-}
-
-LineList::Encoding EncodingOf(std::string_view head) {
-    if (head.substr(0, 3) == "\xEF\xBB\xBF") return LineList::Encoding::Utf8;
-    if (head.substr(0, 2) == "\xFF\xFE") return LineList::Encoding::Utf16LE;
-    if (head.substr(0, 2) == "\xFE\xFF") return LineList::Encoding::Utf16BE;
-    return LineList::Encoding::Ansi;
-}
-
-size_t MarkSize(LineList::Encoding e) {
-    return e == LineList::Encoding::Utf8 ? 3 : e == LineList::Encoding::Ansi ? 0 : 2;
-}
-
 bool IsUtf16(LineList::Encoding e) { return e == LineList::Encoding::Utf16LE || e == LineList::Encoding::Utf16BE; }
 
 // Feeds the text of a list, encoded, to `put` in pieces of about a megabyte.
@@ -443,52 +339,30 @@ void EncodeLines(const LineList& lines, LineList::Encoding enc, Put put) {
 
 }  // namespace
 
-void LineList::LoadFromBytes(std::string_view bytes) {
+void LineList::Take(const Sheet& sheet) {
     LineList lines;
     lines.wide_ = true;  // a loaded list is there to be read
     lines.limit_ = std::numeric_limits<size_t>::max();
-    const Encoding enc = EncodingOf(bytes);
-    bytes.remove_prefix(MarkSize(enc));
-    if (IsUtf16(enc)) {
-        SplitUtf16(DecodeUtf16(bytes, enc == Encoding::Utf16BE), lines);
-    } else {
-        ByteLines split(enc == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi(), lines);
-        split.Feed(bytes);
-        split.Finish();
+    lines.Reserve(static_cast<size_t>(sheet.Count()));
+    std::u16string line;
+    for (int i = 0; i < sheet.Count(); ++i) {
+        sheet.Read(i, line);
+        lines.lines_.push_back(lines.Store(line));
     }
-    lines.encoding_ = enc;
+    lines.encoding_ = sheet.encoding();
     *this = std::move(lines);
 }
 
+void LineList::LoadFromBytes(std::string_view bytes) {
+    Sheet sheet;
+    sheet.LoadFromBytes(bytes);
+    Take(sheet);
+}
+
 void LineList::LoadFromFile(std::u16string_view path) {
-    // Read in pieces: a large sheet never sits in memory twice. A failure leaves the list unchanged.
-    files::FileReader in(path);
-    constexpr size_t kPiece = 1 << 20;
-    const std::unique_ptr<char[]> buf(new char[kPiece]);  // filled by each read, never cleared
-    size_t n = in.Read(buf.get(), kPiece);
-    const Encoding enc = EncodingOf(std::string_view(buf.get(), n));
-    LineList lines;
-    lines.wide_ = true;
-    lines.limit_ = std::numeric_limits<size_t>::max();
-    if (IsUtf16(enc)) {
-        std::string all(buf.get(), n);
-        while ((n = in.Read(buf.get(), kPiece)) > 0) all.append(buf.get(), n);
-        LoadFromBytes(all);
-        return;
-    }
-    ByteLines split(enc == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi(), lines);
-    // Guess the line count from the first piece so the list grows once; a first piece of
-    // short lines must not reserve for billions, so the guess is capped.
-    if (n == kPiece && in.Size() > n) {
-        const double ends = static_cast<double>(std::count(buf.get(), buf.get() + n, '\n') + 1);
-        const double guess = static_cast<double>(in.Size()) / static_cast<double>(n) * ends * 1.05;
-        lines.Reserve(static_cast<size_t>(std::min(guess, 4.0e6)));
-    }
-    bool more = split.Feed(std::string_view(buf.get(), n).substr(MarkSize(enc)));
-    while (more && (n = in.Read(buf.get(), kPiece)) > 0) more = split.Feed(std::string_view(buf.get(), n));
-    split.Finish();
-    lines.encoding_ = enc;
-    *this = std::move(lines);
+    Sheet sheet;
+    sheet.LoadFromFile(path);  // a failure leaves the list unchanged
+    Take(sheet);
 }
 
 bool LineList::SavesAsPacked() const {

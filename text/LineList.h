@@ -1,5 +1,6 @@
 #pragma once
 #include "CodePage.h"
+#include "Sheet.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -26,7 +27,7 @@ class AtomicFile;
 // into lines once.
 class LineList {
 public:
-    enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+    using Encoding = Sheet::Encoding;
 
     LineList() = default;
     LineList(const LineList& other);
@@ -61,7 +62,7 @@ public:
     // Writes the file's bytes into f, which the caller commits.
     void WriteTo(files::AtomicFile& f) const;
 
-    // The bytes that loading and saving read and write.
+    // The bytes that loading and saving read and write; loading is a Sheet's, line by line.
     void LoadFromBytes(std::string_view bytes);
     std::string ToBytes() const;
 
@@ -111,6 +112,7 @@ private:
         if (Size() >= limit_) ThrowTooLarge();
     }
     [[noreturn]] static void ThrowTooLarge();
+    void Take(const Sheet& sheet);
 
     // Appends the parts as one line of bytes; false (nothing added) when they do not fit the page.
     bool Pack(const std::u16string_view* parts, size_t n);

@@ -8,7 +8,7 @@ namespace rs::test {
 namespace {
 
 // "Settings.txt": one "name=value" line per setting, in the registry's order.
-Outputs EchoSettings(const std::string& generator, const std::vector<std::string>& names, const LineList& rows,
+Outputs EchoSettings(const std::string& generator, const std::vector<std::string>& names, const Sheet& rows,
                      const Settings& settings) {
     LineList lines;
     lines.Add(u"rows=" + ITS(rows.Count()));
@@ -37,7 +37,7 @@ GeneratorSpec Terrain() {
     g.texts.push_back({PageText::Kind::Label, "lbTerrainsUse", u"Use Terrains_xxx.xls, one sheet for each export"});
     g.texts.push_back({PageText::Kind::Label, "lbMarkup", u"<----- not <b>bold</b>"});
     g.texts.push_back({PageText::Kind::Note, "MemoTerrain", u"first line \nsecond line"});
-    g.run = [](const LineList& rows, const Settings& s, RunContext&) {
+    g.run = [](const Sheet& rows, const Settings& s, RunContext&) {
         return EchoSettings("terrain", {"edUniquesKeys", "edNumberOfMove", "edName", "ckFlag", "rgGame"}, rows, s);
     };
     return g;
@@ -52,7 +52,7 @@ GeneratorSpec Weather() {
     g.handler = "btMakeWeatherClick";
     g.settings.push_back({"edShared", u"Shared", u"11", SettingKind::Number});
     g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
-    g.run = [](const LineList& rows, const Settings& s, RunContext&) { return EchoSettings("weather", {"edShared"}, rows, s); };
+    g.run = [](const Sheet& rows, const Settings& s, RunContext&) { return EchoSettings("weather", {"edShared"}, rows, s); };
     return g;
 }
 
@@ -65,7 +65,7 @@ GeneratorSpec Weather2() {
     g.settings.push_back({"edShared", u"Shared again", u"5", SettingKind::Number});
     g.settings.push_back({"edOwn", u"Own", u"x", SettingKind::Text});
     g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
-    g.run = [](const LineList& rows, const Settings& s, RunContext&) {
+    g.run = [](const Sheet& rows, const Settings& s, RunContext&) {
         return EchoSettings("weather2", {"edShared", "edOwn"}, rows, s);
     };
     return g;
@@ -80,7 +80,7 @@ GeneratorSpec ColonialAreas() {
     g.handler = "btColAreasClick";
     g.helpButton = "btHelpColonialAreas";
     g.helpText = u"Help <b>text</b>\n\rsecond line";
-    g.run = [](const LineList&, const Settings&, RunContext&) -> Outputs { throw 42; };
+    g.run = [](const Sheet&, const Settings&, RunContext&) -> Outputs { throw 42; };
     return g;
 }
 

@@ -196,8 +196,7 @@ TEST_F(AreasTest, ReplacesEarlierFiles) {
 TEST_F(AreasTest, MissingInputWritesNothing) {
     for (const char* g : {"areas", "area-infos", "colonial-areas"}) {
         SCOPED_TRACE(g);
-        LineList slCSVFile;
-        slCSVFile.Add(u"earlier");
+        Sheet slCSVFile({u"earlier"});
         const std::u16string missing = in.File("none.csv");
         const RunResult r = RunGenerator(g, missing, out.u16(), {}, &slCSVFile);
         EXPECT_EQ(r.status, RunStatus::Failed);
@@ -215,8 +214,7 @@ TEST_F(AreasTest, InputList) {
     };
     for (const Case& c : {Case{"areas", true}, Case{"area-infos", false}, Case{"colonial-areas", true}}) {
         SCOPED_TRACE(c.generator);
-        LineList slCSVFile;
-        slCSVFile.Add(u"earlier");
+        Sheet slCSVFile({u"earlier"});
         ExpectClean(RunSheet(c.generator, "UID;Name\r\n1;Été;x;y;A\r\n", {}, &slCSVFile));
         const std::vector<std::u16string> expected =
             c.loadsIntoSlCSVFile ? std::vector<std::u16string>{u"UID;Name", u"1;Été;x;y;A"} : std::vector<std::u16string>{u"earlier"};

@@ -12,7 +12,7 @@ class SheetTest : public ::testing::Test {
 protected:
     // sheet: UTF-8 text of the test source, saved as a windows-1252 file.
     RunResult RunSheet(const std::string& generator, const std::string& sheet, const SettingList& settings = {},
-                       LineList* slCSVFile = nullptr) {
+                       Sheet* slCSVFile = nullptr) {
         return RunGenerator(generator, in.Write("sheet.csv", Ansi(sheet)), out.u16(), settings, slCSVFile);
     }
     // A run that succeeded silently and wrote exactly these files.

@@ -13,7 +13,7 @@ using rs::test::TempDir;
 namespace {
 
 // A generator that writes one file per name in its setting, in order, each holding the row count.
-Outputs Echo(const LineList& rows, const Settings& s, RunContext&) {
+Outputs Echo(const Sheet& rows, const Settings& s, RunContext&) {
     Outputs out;
     const std::u16string names = s.Text("edNames");
     const Fields f(names);
@@ -41,7 +41,7 @@ const Registrar echo{[] { return EchoSpec("test-echo", false); }};
 const Registrar echoOwn{[] { return EchoSpec("test-echo-own", true); }};
 const Registrar aborts{[] {
     GeneratorSpec g = EchoSpec("test-abort", false);
-    g.run = [](const LineList&, const Settings&, RunContext& ctx) -> Outputs {
+    g.run = [](const Sheet&, const Settings&, RunContext& ctx) -> Outputs {
         ctx.Message(u"shown");
         throw RunAborted{};
     };
@@ -50,8 +50,7 @@ const Registrar aborts{[] {
 
 TEST(Frame, MissingInputWritesNothingAndKeepsTheList) {
     TempDir dir;
-    LineList sl;
-    sl.Add(u"earlier");
+    Sheet sl({u"earlier"});
     const auto r = RunGenerator("test-echo", dir.File("none.csv"), dir.u16(), {}, &sl);
     EXPECT_EQ(r.status, RunStatus::Failed);
     EXPECT_EQ(r.report.messages, std::vector<std::string>{"The file " + ToUtf8(dir.File("none.csv")) + " was not found"});
@@ -64,7 +63,7 @@ TEST(Frame, MissingInputWritesNothingAndKeepsTheList) {
 
 TEST(Frame, EmptyOutputFolderStopsBeforeLoading) {
     TempDir dir;
-    LineList sl;
+    Sheet sl;
     const auto r = RunGenerator("test-echo", dir.Write("in.csv", "h\r\n"), u"", {}, &sl);
     EXPECT_EQ(r.status, RunStatus::Failed);
     EXPECT_EQ(r.report.messages, std::vector<std::string>{"No output folder is set"});
@@ -130,8 +129,7 @@ TEST(Frame, LaterSaveFailureKeepsEarlierFiles) {
 
 TEST(Frame, OwnInputListLeavesSlCSVFile) {
     TempDir dir;
-    LineList sl;
-    sl.Add(u"earlier");
+    Sheet sl({u"earlier"});
     const auto r = RunGenerator("test-echo-own", dir.Write("in.csv", "h\r\n"), dir.u16(), {}, &sl);
     EXPECT_EQ(r.status, RunStatus::Ok);
     EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});

@@ -53,7 +53,7 @@ TEST(CodeStrings, File) {
 
 TEST(CodeStrings, LoadsIntoTheWindowsList) {
     TempDir dir;
-    LineList sl;
+    Sheet sl;
     const auto r = RunGenerator("code-strings", dir.Write("in.csv", "strA\r\n"), dir.u16(), {}, &sl);
     EXPECT_EQ(r.status, RunStatus::Ok);
     EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"strA"});

@@ -90,8 +90,7 @@ TEST(Entries, MissingInputWritesNothing) {
     for (const char* name : {"levies", "soi", "revolts", "code-strings"}) {
         SCOPED_TRACE(name);
         TempDir dir;
-        LineList sl;
-        sl.Add(u"earlier");
+        Sheet sl({u"earlier"});
         const auto r = RunGenerator(name, dir.File("none.csv"), dir.u16(), {}, &sl);
         EXPECT_EQ(r.status, RunStatus::Failed);
         EXPECT_EQ(r.report.messages, std::vector<std::string>{"The file " + ToUtf8(dir.File("none.csv")) + " was not found"});

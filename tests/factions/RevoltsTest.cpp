@@ -47,8 +47,7 @@ TEST(Revolts, File) {
 
 TEST(Revolts, NamedFileAndOwnList) {
     TempDir dir;
-    LineList sl;
-    sl.Add(u"earlier");
+    Sheet sl({u"earlier"});
     const auto in = dir.Write("in.csv", std::string(kHeader) + "\r\nFRA;1;2;3;4;5;6;7;inf|1;NULL\r\n");
     const auto r = RunGenerator("revolts", in, dir.u16(), {{"edTribalRevolt", u"Tribal.inc"}}, &sl);
     EXPECT_EQ(r.status, RunStatus::Ok);

@@ -98,8 +98,7 @@ TEST(Soi, ManyFactions) {
 
 TEST(Soi, NamedFileAndOwnList) {
     TempDir dir;
-    LineList sl;
-    sl.Add(u"earlier");
+    Sheet sl({u"earlier"});
     const auto in = dir.Write("in.csv", "Area;FRA\r\nParis;1\r\n");
     const auto r = RunGenerator("soi", in, dir.u16(), {{"edSOIFileName", u"Spheres.txt"}, {"cbSOIComments", u"0"}}, &sl);
     EXPECT_EQ(r.status, RunStatus::Ok);

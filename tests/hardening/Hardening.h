@@ -24,7 +24,7 @@ inline RunStatus RunWith(const std::string& generator, const std::u16string& inp
     if (!g) throw std::runtime_error("generator not registered: " + generator);
     RunRequest req{input, output, Settings(g->settings)};
     for (const auto& [name, value] : settings) req.settings.Set(name, value);
-    LineList slCSVFile;
+    Sheet slCSVFile;
     return Run(*g, req, slCSVFile, reporter);
 }
 

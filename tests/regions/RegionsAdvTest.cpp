@@ -21,7 +21,7 @@ const Lines kHead = {"", "SelectFaction = facRUS", "", "SelectRegion = $rgKiev",
 
 std::string RunAdv(const Lines& rows, bool x5, bool explo, const std::string& file = "Cities.inc") {
     TempDir in, out;
-    const auto r = RunGenerator("regions-adv", in.Write("regions.csv", Sheet(rows)), out.u16(),
+    const auto r = RunGenerator("regions-adv", in.Write("regions.csv", SheetFile(rows)), out.u16(),
                                 {{"cbResources5", x5 ? u"1" : u"0"}, {"cbExplo", explo ? u"1" : u"0"}});
     EXPECT_EQ(r.status, RunStatus::Ok) << (r.report.errors.empty() ? "" : r.report.errors[0]);
     EXPECT_TRUE(r.report.messages.empty());

@@ -27,7 +27,7 @@ class BasicScript : public ::testing::TestWithParam<Case> {};
 TEST_P(BasicScript, WritesCitiesInc) {
     const Case& c = GetParam();
     TempDir in, out;
-    const auto r = RunGenerator("regions", in.Write("regions.csv", Sheet(c.rows)), out.u16(), c.settings);
+    const auto r = RunGenerator("regions", in.Write("regions.csv", SheetFile(c.rows)), out.u16(), c.settings);
     ASSERT_EQ(r.status, RunStatus::Ok) << (r.report.errors.empty() ? "" : r.report.errors[0]);
     EXPECT_TRUE(r.report.messages.empty());
     EXPECT_EQ(out.List(), Lines{"Cities.inc"});

@@ -29,7 +29,7 @@ protected:
     // Runs a sheet; returns the files written, each name with its bytes.
     std::vector<std::pair<std::string, std::string>> Run(const Lines& rows, RunStatus expect = RunStatus::Ok) {
         TempDir in, out;
-        const auto r = RunGenerator(GetParam().generator, in.Write("sheet.csv", Sheet(rows)), out.u16());
+        const auto r = RunGenerator(GetParam().generator, in.Write("sheet.csv", SheetFile(rows)), out.u16());
         EXPECT_EQ(r.status, expect);
         EXPECT_TRUE(r.report.messages.empty());
         errors = r.report.errors;

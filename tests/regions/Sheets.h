@@ -26,7 +26,7 @@ inline std::string JoinCells(const std::vector<std::string>& cells) {
 }
 
 // Header line, then the rows, as a windows-1252 file.
-inline std::string Sheet(const Lines& rows) {
+inline std::string SheetFile(const Lines& rows) {
     std::string text = "UID;Region;...\r\n";
     for (const auto& r : rows) text += r + "\r\n";
     return Ansi(text);

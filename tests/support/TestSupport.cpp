@@ -83,7 +83,7 @@ std::string Crlf(const std::vector<std::string>& lines) {
 std::string Ansi(std::string_view utf8) { return codepage::Encode(FromUtf8(utf8), "windows-1252"); }
 
 RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
-                       const std::vector<std::pair<std::string, std::u16string>>& settings, LineList* slCSVFile) {
+                       const std::vector<std::pair<std::string, std::u16string>>& settings, Sheet* slCSVFile) {
     const GeneratorSpec* g = FindGenerator(generator);
     if (!g) throw std::runtime_error("generator not registered: " + generator);
     RunRequest req{input, output, Settings(g->settings)};
@@ -91,7 +91,7 @@ RunResult RunGenerator(const std::string& generator, const std::u16string& input
         if (!FindSetting(*g, name)) throw std::runtime_error("no setting " + name + " in " + generator);
         req.settings.Set(name, value);
     }
-    LineList own;
+    Sheet own;
     RunResult r{RunStatus::Failed, {}};
     r.status = Run(*g, req, slCSVFile ? *slCSVFile : own, r.report);
     return r;

@@ -57,7 +57,7 @@ struct RunResult {
 };
 RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
                        const std::vector<std::pair<std::string, std::u16string>>& settings = {},
-                       LineList* slCSVFile = nullptr);
+                       Sheet* slCSVFile = nullptr);
 
 // rowsmith-cli (ROWSMITH_CLI of the test binary) as a process.
 struct CliResult {

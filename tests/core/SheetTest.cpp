@@ -1,0 +1,91 @@
+#include "support/TestSupport.h"
+#include "text/CodePage.h"
+#include "text/Failure.h"
+#include "text/Fields.h"
+#include "text/Sheet.h"
+
+#include <gtest/gtest.h>
+
+using namespace rs;
+using rs::test::TempDir;
+using namespace std::string_literals;
+
+namespace {
+
+struct PageGuard {
+    explicit PageGuard(const std::string& page) { codepage::SetAnsi(page); }
+    ~PageGuard() { codepage::SetAnsi("windows-1252"); }
+};
+
+std::string IndexError(const Sheet& s, int index) {
+    try {
+        (void)s.Get(index);
+    } catch (const Failure& f) {
+        return ToUtf8(f.text());
+    }
+    return "no failure";
+}
+
+// Lines are decoded as they are read, each on its own: every page, every line end.
+TEST(Sheet, ReadsEachLineInItsPage) {
+    struct Case {
+        const char* page;
+        std::string bytes;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {"windows-1252", "a;\xE9\r\n\r\nb\n\rc\rd", {u"a;\u00E9", u"", u"b", u"", u"c", u"d"}},
+        {"windows-1251", "\xC0\xC1\n\xFF", {u"\u0410\u0411", u"\u044F"}},
+        {"windows-932", "\x93\xFA\x96\x7B;x\r\n\x82\xA0", {u"\u65E5\u672C;x", u"\u3042"}},
+        {"windows-932", "\x93\r\nz", {u"\uFFFD", u"z"}},  // a lead byte before the line end
+        {"utf-8", "\xC3\xA9\r\n\xE2\x82\x41", {u"\u00E9", u"\uFFFDA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page + (": " + testing::PrintToString(c.bytes)));
+        const PageGuard page(c.page);
+        Sheet s;
+        s.LoadFromBytes(c.bytes);
+        ASSERT_EQ(s.Count(), static_cast<int>(c.lines.size()));
+        std::u16string buffer = u"left over from before";
+        for (int i = 0; i < s.Count(); ++i) {
+            s.Read(i, buffer);
+            EXPECT_EQ(buffer, c.lines[static_cast<size_t>(i)]);
+            EXPECT_EQ(s[i], c.lines[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(s.lines(), c.lines);
+    }
+}
+
+TEST(Sheet, IndexErrorsAndReplacement) {
+    Sheet s({u"h", u"x;y"});
+    EXPECT_EQ(s.Count(), 2);
+    EXPECT_EQ(s[1], u"x;y");
+    EXPECT_EQ(IndexError(s, 2), "List index out of bounds (2)");
+    EXPECT_EQ(IndexError(s, -1), "List index out of bounds (-1)");
+    EXPECT_EQ(IndexError(Sheet(), 0), "List index out of bounds (0)");
+
+    TempDir dir;
+    EXPECT_THROW(s.LoadFromFile(dir.File("none.csv")), Failure);
+    EXPECT_EQ(s.lines(), (std::vector<std::u16string>{u"h", u"x;y"}));  // a failed load changes nothing
+    s.LoadFromFile(dir.Write("in.csv", "\xFE\xFF\0a\0\r\0\n\0b"s));
+    EXPECT_EQ(s.lines(), (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(s.encoding(), Sheet::Encoding::Utf16BE);
+}
+
+// Fields of a line read from a sheet keep the line: they outlive the next read.
+TEST(Sheet, FieldsKeepTheirLine) {
+    Sheet s({u"a;b", u";;c;;d;"});
+    std::vector<Fields> rows;
+    for (int i = 0; i < s.Count(); ++i) rows.emplace_back(s[i]);
+    Fields read;
+    read.Read(s, 1);
+    rows.push_back(read);
+    read.Read(s, 0);
+    EXPECT_EQ(rows[0][2], u"b");
+    EXPECT_EQ(rows[1][1], u"c");
+    EXPECT_EQ(rows[1][2], u"d");
+    EXPECT_EQ(rows[2][2], u"d");
+    EXPECT_EQ(read[1], u"a");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+#include "CodePage.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rs {
+
+// A loaded sheet, read-only: the file's bytes held once, with where every line starts; a line
+// is decoded when it is read, so a sheet costs about its size on disk. A UTF-16 file is held as
+// its characters, in the same buffer. Loading follows the engine's rules: the byte-order mark
+// chooses the encoding (else the ANSI page), a line ends at CR, LF or CR LF, a NUL ends the text.
+class Sheet {
+public:
+    enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+    Sheet() = default;
+    // A sheet of these lines (none holding CR or LF), as if loaded.
+    explicit Sheet(const std::vector<std::u16string>& lines);
+
+    // Replace the contents; a file that cannot be opened leaves them as they were.
+    void LoadFromFile(std::u16string_view path);
+    void LoadFromBytes(std::string_view bytes);
+
+    int Count() const { return starts_.Size() == 0 ? 0 : static_cast<int>(starts_.Size() - 1); }
+    // Line `index` (0-based); "List index out of bounds (%d)" beyond the sheet.
+    std::u16string Get(long long index) const {
+        std::u16string line;
+        Read(index, line);
+        return line;
+    }
+    std::u16string operator[](long long index) const { return Get(index); }
+    // The same into a buffer the caller keeps, so that a walk decodes without allocating.
+    void Read(long long index, std::u16string& into) const;
+    std::vector<std::u16string> lines() const;
+    Encoding encoding() const { return encoding_; }
+
+private:
+    // Line starts, then the end of the text: 4 bytes a line below 4 GiB, else 8.
+    class Starts {
+    public:
+        void Reserve(size_t lines, uint64_t total);
+        void Push(uint64_t at) {
+            if (large_) big_.push_back(at);
+            else small_.push_back(static_cast<uint32_t>(at));
+        }
+        uint64_t operator[](size_t i) const { return large_ ? big_[i] : small_[i]; }
+        size_t Size() const { return large_ ? big_.size() : small_.size(); }
+
+    private:
+        bool large_ = false;
+        std::vector<uint32_t> small_;
+        std::vector<uint64_t> big_;
+    };
+
+    // Takes a file's bytes, read into a buffer of units (so that UTF-16 needs no second one).
+    void Take(std::unique_ptr<char16_t[]> data, size_t bytes);
+    template <typename C>
+    void Index(const C* p, size_t n);
+    template <typename C>
+    std::basic_string_view<C> Units(const C* text, size_t i) const;
+
+    std::unique_ptr<char16_t[]> data_;  // the file's bytes, or a UTF-16 sheet's characters
+    size_t offset_ = 0;                 // where the text begins in it, after the mark (in units of the text)
+    Starts starts_;
+    std::optional<codepage::Codec> codec_;  // none: data_ holds characters
+    Encoding encoding_ = Encoding::Ansi;
+};
+
+}  // namespace rs
