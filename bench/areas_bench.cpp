@@ -49,8 +49,8 @@ void Walk(benchmark::State& state, long areas) {
     const rs::GeneratorSpec& g = Areas();
     const rs::Settings settings(g.settings);
     Reporter reporter;
-    rs::RunContext ctx(u"/nowhere", reporter);
     for (auto _ : state) {
+        rs::RunContext ctx(u"/nowhere", reporter);  // a run's streams end with its context
         rs::Outputs out = g.run(sheet, settings, ctx);
         benchmark::DoNotOptimize(out);
     }
@@ -176,8 +176,8 @@ void RunCrafted(benchmark::State& state, Crafted what, bool colliding) {
     const rs::GeneratorSpec& g = Areas();
     const rs::Settings settings(g.settings);
     Reporter reporter;
-    rs::RunContext ctx(u"/nowhere", reporter);
     for (auto _ : state) {
+        rs::RunContext ctx(u"/nowhere", reporter);  // a run's streams end with its context
         rs::Outputs out = g.run(sheet, settings, ctx);
         benchmark::DoNotOptimize(out);
     }

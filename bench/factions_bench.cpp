@@ -22,9 +22,9 @@ void RunOn(benchmark::State& state, const char* name, const rs::LineList& lines)
     if (!g) throw std::runtime_error(std::string("not registered: ") + name);
     const rs::Settings settings(g->settings);
     NullReporter reporter;
-    rs::RunContext ctx(u"/nonexistent", reporter);
     const auto bytes = static_cast<int64_t>(file.size());
     for (auto _ : state) {
+        rs::RunContext ctx(u"/nonexistent", reporter);  // a run's streams end with its context
         rs::Outputs out = g->run(rows, settings, ctx);
         benchmark::DoNotOptimize(out);
     }

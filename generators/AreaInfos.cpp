@@ -6,42 +6,40 @@ namespace rs {
 namespace {
 
 // The columns are fixed; the page has no settings.
-Outputs MakeAreaInfos(const Sheet& SL) {
-    LineList SLOut, slTrade;
-    SLOut.Reserve(static_cast<size_t>(SL.Count()) * 13);
+void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) {
     Fields row;
     for (int i = 1; i < SL.Count(); ++i) {
         row.Read(SL, i);
-        const std::u16string Area = row.Get(2);
-        const std::u16string_view Color = row[3], AreaType = row[4], OutLine = row[5], MdOutLine = row[6],
-                                  TradeZonePos = row[7], SmOutLine = row[8], SquarePos = row[9], MaritimeZone = row[10];
+        const std::u16string_view Area = row[2], Color = row[3], AreaType = row[4], OutLine = row[5],
+                                  MdOutLine = row[6], TradeZonePos = row[7], SmOutLine = row[8], SquarePos = row[9],
+                                  MaritimeZone = row[10];
         SLOut.Add(u"{Area}");
-        SLOut.Add(u"UID = $" + Area);
-        SLOut.Add(u"Color = " + std::u16string(Color));
+        SLOut.AddJoined({u"UID = $", Area});
+        SLOut.AddJoined({u"Color = ", Color});
         if (AreaType == u"2") SLOut.Add(u"Kind = $Nav");
-        SLOut.Add(u"FullName = " + Area);
-        SLOut.Add(u"iName = " + Area);
+        SLOut.AddJoined({u"FullName = ", Area});
+        SLOut.AddJoined({u"iName = ", Area});
         // A row's own outline image is written as given, like the medium and small ones.
-        if (OutLine == u"NULL") SLOut.Add(u"OutlineImg = " + Area + u".png");
-        else SLOut.Add(u"OutlineImg = " + std::u16string(OutLine));
-        if (MdOutLine != u"NULL") SLOut.Add(u"MedOutlineImg = " + std::u16string(MdOutLine) + u"|" + std::u16string(TradeZonePos));
-        else SLOut.Add(u"MedOutlineImg = Med_" + Area + u".png");
-        if (SmOutLine != u"NULL") SLOut.Add(u"SmlOutlineImg = " + std::u16string(SmOutLine) + u"|" + std::u16string(SquarePos));
-        else SLOut.Add(u"SmlOutlineImg = Sml_" + Area + u".png");
+        if (OutLine == u"NULL") SLOut.AddJoined({u"OutlineImg = ", Area, u".png"});
+        else SLOut.AddJoined({u"OutlineImg = ", OutLine});
+        if (MdOutLine != u"NULL") SLOut.AddJoined({u"MedOutlineImg = ", MdOutLine, u"|", TradeZonePos});
+        else SLOut.AddJoined({u"MedOutlineImg = Med_", Area, u".png"});
+        if (SmOutLine != u"NULL") SLOut.AddJoined({u"SmlOutlineImg = ", SmOutLine, u"|", SquarePos});
+        else SLOut.AddJoined({u"SmlOutlineImg = Sml_", Area, u".png"});
         SLOut.Add(u"Coo = 0|0|0");
         SLOut.Add(u"Coo3 = 0|0|0");
         SLOut.Add(u"CachePriority = 1");
         SLOut.Add(u"{/Area}");
-        if (MaritimeZone != u"NULL") slTrade.Add(u"$" + Area + u"|" + std::u16string(MaritimeZone));
+        if (MaritimeZone != u"NULL") slTrade.AddJoined({u"$", Area, u"|", MaritimeZone});
     }
-    Outputs out;
-    out.push_back({u"AreasExtInfos.ini", std::move(SLOut)});
-    // An earlier TradeAreas.ini stays when no area has a trade zone.
-    if (slTrade.Count() > 0) out.push_back({u"TradeAreas.ini", std::move(slTrade)});
-    return out;
 }
 
-Outputs RunAreaInfos(const Sheet& rows, const Settings&, RunContext&) { return MakeAreaInfos(rows); }
+Outputs RunAreaInfos(const Sheet& rows, const Settings&, RunContext& ctx) {
+    OutputWriter& infos = ctx.Stream(u"AreasExtInfos.ini");
+    // An earlier TradeAreas.ini stays when no area has a trade zone.
+    MakeAreaInfos(rows, infos, ctx.Stream(u"TradeAreas.ini", true));
+    return {};
+}
 
 GeneratorSpec MakeSpec() {
     GeneratorSpec g;

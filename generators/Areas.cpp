@@ -239,7 +239,7 @@ Entry MakeEntry(SipKey key, std::u16string_view cuAreaName, std::u16string_view 
     return e;
 }
 
-Outputs MakeAreas(const Sheet& slCSVFile, const AreasSettings& set) {
+void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx) {
     const bool AreaOfAreas = set.rgAreaType == 2;
     const SipKey key = RandomSipKey();
     AreaNames AreaName;
@@ -273,10 +273,9 @@ Outputs MakeAreas(const Sheet& slCSVFile, const AreasSettings& set) {
         --queued;
     }
 
-    LineList OutList, slAliases;
+    OutputWriter& OutList = ctx.Stream(u"Areas.ini");
+    OutputWriter& slAliases = ctx.Stream(AreaOfAreas ? u"MetaAreas_Aliases.ini" : u"Areas_Aliases.ini");
     const size_t areas = AreaName.Count();
-    OutList.Reserve(areas * 8 + 2);
-    slAliases.Reserve(areas);
     if (AreaOfAreas) {
         OutList.Add(u"// Area of Areas: Grand Regions & Theaters of Operations");
         OutList.Add(u"");
@@ -309,15 +308,11 @@ Outputs MakeAreas(const Sheet& slCSVFile, const AreasSettings& set) {
         OutList.Add(u"");
         slAliases.Add(u"$" + name + u" = " + AliasUID);
     }
-
-    Outputs out;
-    out.push_back({u"Areas.ini", std::move(OutList)});
-    out.push_back({AreaOfAreas ? u"MetaAreas_Aliases.ini" : u"Areas_Aliases.ini", std::move(slAliases)});
-    return out;
 }
 
-Outputs RunAreas(const Sheet& rows, const Settings& settings, RunContext&) {
-    return MakeAreas(rows, AreasSettings(settings));
+Outputs RunAreas(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    MakeAreas(rows, AreasSettings(settings), ctx);
+    return {};
 }
 
 GeneratorSpec MakeSpec() {

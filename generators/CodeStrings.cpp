@@ -9,6 +9,7 @@ constexpr std::u16string_view kRead = u" :=  TFileParser.ReadKey(LocalStringsFil
 constexpr std::u16string_view kEnd = u"', strUnknown_);";
 // A key and its "_" are padded to this width, so that keys of up to 29 characters line their ":=" up.
 constexpr size_t kNameWidth = 30;
+constexpr std::u16string_view kPad = u"                              ";
 
 // Trim's rule (codes 32 and below at both ends), without a copy.
 std::u16string_view TrimView(std::u16string_view s) {
@@ -18,31 +19,26 @@ std::u16string_view TrimView(std::u16string_view s) {
     return s.substr(b, e - b);
 }
 
-LineList MakeCodeStrings(const Sheet& slCSVFile) {
-    LineList Script;
-    Script.Reserve(static_cast<size_t>(slCSVFile.Count()));
+void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
     Fields f;
     for (int i = 0; i < slCSVFile.Count(); ++i) {
         f.Read(slCSVFile, i);
         const std::u16string_view Line = TrimView(f[1]);
-        std::u16string out;
         if (Line.find(u"//") != std::u16string_view::npos) {
-            out.reserve(kIndent.size() + Line.size());
-            out.append(kIndent).append(Line);
+            Script.AddJoined({kIndent, Line});
         } else if (!Line.empty()) {
             const size_t name = Line.size() + 1;
-            const size_t pad = name < kNameWidth ? kNameWidth - name : 0;
-            out.reserve(kIndent.size() + name + pad + kRead.size() + Line.size() + kEnd.size());
-            out.append(kIndent).append(Line).append(1, u'_').append(pad, u' ');
-            out.append(kRead).append(Line).append(kEnd);
+            const std::u16string_view pad = kPad.substr(0, name < kNameWidth ? kNameWidth - name : 0);
+            Script.AddJoined({kIndent, Line, u"_", pad, kRead, Line, kEnd});
+        } else {
+            Script.Add(u"");
         }
-        Script.Add(std::move(out));
     }
-    return Script;
 }
 
-Outputs RunCodeStrings(const Sheet& rows, const Settings&, RunContext&) {
-    return OneOutput(u"CodeStrings.ini", MakeCodeStrings(rows));
+Outputs RunCodeStrings(const Sheet& rows, const Settings&, RunContext& ctx) {
+    MakeCodeStrings(rows, ctx.Stream(u"CodeStrings.ini"));
+    return {};
 }
 
 GeneratorSpec MakeSpec() {

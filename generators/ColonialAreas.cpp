@@ -6,8 +6,7 @@ namespace rs {
 namespace {
 
 // Columns are fixed: UID, region, area, capital flag.
-Outputs MakeColonialAreas(const Sheet& slCSVFile) {
-    LineList list;
+void MakeColonialAreas(const Sheet& slCSVFile, OutputWriter& list) {
     Fields row;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
         row.Read(slCSVFile, i);
@@ -16,12 +15,14 @@ Outputs MakeColonialAreas(const Sheet& slCSVFile) {
         if (!cuIsCapital) continue;
         if (cuRgnName == u"NULL") break;
         if (cuAreaName != u"NULL" && cuAreaName != u"-1")
-            list.Add(u"$" + std::u16string(cuAreaName) + u"|$" + std::u16string(cuRgnName));
+            list.AddJoined({u"$", cuAreaName, u"|$", cuRgnName});
     }
-    return OneOutput(u"ColonialAreas.ini", std::move(list));
 }
 
-Outputs RunColonialAreas(const Sheet& rows, const Settings&, RunContext&) { return MakeColonialAreas(rows); }
+Outputs RunColonialAreas(const Sheet& rows, const Settings&, RunContext& ctx) {
+    MakeColonialAreas(rows, ctx.Stream(u"ColonialAreas.ini"));
+    return {};
+}
 
 GeneratorSpec MakeSpec() {
     GeneratorSpec g;

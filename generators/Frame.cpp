@@ -65,6 +65,23 @@ void RunContext::CommitSaves() {
     for (const auto& f : batch) reporter_.Saved(f->Target());
 }
 
+OutputWriter& RunContext::Stream(std::u16string_view name, bool onlyWithLines) {
+    streams_.push_back({std::make_unique<OutputWriter>(files::Join(folder_, name)), onlyWithLines});
+    return *streams_.back().writer;
+}
+
+void RunContext::CommitStreams() {
+    const auto streams = std::move(streams_);
+    streams_.clear();
+    // One at a time, as when each was saved after the walk: a file is in place (and reported)
+    // before the next one's last lines are written.
+    for (const Streamed& s : streams) {
+        if (s.onlyWithLines && s.writer->Count() == 0) continue;
+        batch_.push_back(s.writer->Finish());
+        CommitSaves();
+    }
+}
+
 std::u16string RunContext::SaveTempFile(std::u16string_view stem, const LineList& lines) {
     return files::WriteNewTempFile(stem, u".txt", lines.ToBytes());
 }
@@ -106,6 +123,7 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFil
         rows.LoadFromFile(request.inputFile);
         RunContext ctx(request.outputPath, reporter);
         const Outputs outputs = g.run(rows, request.settings, ctx);
+        ctx.CommitStreams();
         for (const auto& o : outputs) ctx.Save(o.name, o.lines);
         ctx.CommitSaves();
         return RunStatus::Ok;

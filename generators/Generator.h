@@ -3,6 +3,7 @@
 #include "text/Fields.h"
 #include "text/Files.h"
 #include "text/LineList.h"
+#include "text/OutputWriter.h"
 #include "text/Sheet.h"
 
 #include <exception>
@@ -108,6 +109,11 @@ public:
     // CommitSaves. For runs that save thousands of files: one flush for a whole batch.
     void SaveInBatch(std::u16string_view name, const LineList& lines);
     void CommitSaves();
+    // An output whose lines are written as the walk makes them; the frame commits the streamed
+    // outputs after the walk, in the order they were opened. With onlyWithLines an output that
+    // got no line is not written at all (an earlier file of that name stays).
+    OutputWriter& Stream(std::u16string_view name, bool onlyWithLines = false);
+    void CommitStreams();
     // A new file in the temporary folder; returns its path.
     std::u16string SaveTempFile(std::u16string_view stem, const LineList& lines);
 
@@ -115,10 +121,16 @@ private:
     std::u16string folder_;
     Reporter& reporter_;
     std::vector<std::unique_ptr<files::AtomicFile>> batch_;
+    struct Streamed {
+        std::unique_ptr<OutputWriter> writer;
+        bool onlyWithLines;
+    };
+    std::vector<Streamed> streams_;
 };
 
-// rows: the loaded input file. The returned outputs are saved in order after the walk;
-// a generator that must write during its walk calls ctx.Save itself.
+// rows: the loaded input file. The outputs it streams (ctx.Stream), then the ones it returns,
+// are saved in order after the walk; a generator that must write during its walk calls
+// ctx.Save itself.
 using GeneratorFn = Outputs (*)(const Sheet& rows, const Settings& settings, RunContext& ctx);
 
 struct GeneratorSpec {

@@ -16,9 +16,7 @@ struct LeviesSettings {
           Dismiss(s.Number("edDismiss_Raise")) {}
 };
 
-LineList MakeLeviesScript(const Sheet& slCSVFile, const LeviesSettings& set) {
-    LineList Script;
-    Script.Reserve(static_cast<size_t>(slCSVFile.Count()));
+void MakeLeviesScript(const Sheet& slCSVFile, const LeviesSettings& set, OutputWriter& Script) {
     std::u16string cuNationAlias;
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
@@ -35,17 +33,13 @@ LineList MakeLeviesScript(const Sheet& slCSVFile, const LeviesSettings& set) {
             Script.Add(u"");
             Script.Add(u"SelectFaction = " + cuNationAlias);
         }
-        constexpr std::u16string_view kAutoRaise = u"AutoRaise = $";
-        std::u16string line;
-        line.reserve(kAutoRaise.size() + UnitAlias.size() + MaxNb.size() + Dismiss.size() + 2);
-        line.append(kAutoRaise).append(UnitAlias).append(1, u'|').append(MaxNb).append(1, u'|').append(Dismiss);
-        Script.Add(std::move(line));
+        Script.AddJoined({u"AutoRaise = $", UnitAlias, u"|", MaxNb, u"|", Dismiss});
     }
-    return Script;
 }
 
-Outputs RunLevies(const Sheet& rows, const Settings& settings, RunContext&) {
-    return OneOutput(u"Levies.inc", MakeLeviesScript(rows, LeviesSettings(settings)));
+Outputs RunLevies(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    MakeLeviesScript(rows, LeviesSettings(settings), ctx.Stream(u"Levies.inc"));
+    return {};
 }
 
 GeneratorSpec MakeSpec() {

@@ -6,26 +6,24 @@
 namespace rs {
 namespace {
 
-LineList MakeAdvRevolts(const Sheet& SL) {
-    LineList SLOut;
+void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
     Fields f;
     for (int i = 1; i < SL.Count(); ++i) {
         f.Read(SL, i);
-        const std::u16string FacTag(f[1]);
-        std::u16string line = u"SetAdvRevolt = " + FacTag;
+        const std::u16string_view FacTag = f[1];
         // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.
-        for (int k = 2; k <= 8; ++k) line.append(u"|").append(f[k]);
-        SLOut.Add(std::move(line));
-        SLOut.Add(u"SetAdvRevoltFP = " + FacTag + u"|" + std::u16string(f[9]));
+        SLOut.AddJoined({u"SetAdvRevolt = ", FacTag, u"|", f[2], u"|", f[3], u"|", f[4], u"|", f[5], u"|", f[6], u"|",
+                         f[7], u"|", f[8]});
+        SLOut.AddJoined({u"SetAdvRevoltFP = ", FacTag, u"|", f[9]});
         const std::u16string_view Regions = f[10];
-        if (Regions != u"NULL") SLOut.Add(u"SetAdvRevoltLoc = " + FacTag + u"|" + std::u16string(Regions));
+        if (Regions != u"NULL") SLOut.AddJoined({u"SetAdvRevoltLoc = ", FacTag, u"|", Regions});
         SLOut.Add(u"");
     }
-    return SLOut;
 }
 
-Outputs RunRevolts(const Sheet& rows, const Settings& settings, RunContext&) {
-    return OneOutput(settings.Text("edTribalRevolt"), MakeAdvRevolts(rows));
+Outputs RunRevolts(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    MakeAdvRevolts(rows, ctx.Stream(settings.Text("edTribalRevolt")));
+    return {};
 }
 
 GeneratorSpec MakeSpec() {

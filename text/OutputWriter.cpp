@@ -1,0 +1,86 @@
+#include "OutputWriter.h"
+
+#include "Failure.h"
+#include "LineList.h"
+#include "Simd.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rs {
+
+namespace {
+// What the buffer holds before it goes to the file.
+constexpr size_t kPiece = size_t(1) << 20;
+}  // namespace
+
+OutputWriter::OutputWriter(std::u16string path) : path_(std::move(path)), limit_(LineList::MaxLines()) {
+    try {
+        codec_.emplace(codepage::Ansi());
+        asciiSame_ = codec_->AsciiSame();
+        maxBytes_ = codec_->MaxBytes(1);
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+char* OutputWriter::Room(size_t n) {
+    if (size_ - used_ >= n) return buf_.get() + used_;
+    Flush();
+    if (size_ < n || !buf_) {
+        size_ = std::max(n, kPiece);
+        buf_.reset(new char[size_]);
+    }
+    return buf_.get();
+}
+
+void OutputWriter::Flush() {
+    if (used_ == 0) return;
+    const std::string_view bytes(buf_.get(), used_);
+    used_ = 0;
+    if (failure_) return;  // the run fails at Finish; the lines are only counted
+    try {
+        if (!file_) file_ = std::make_unique<files::AtomicFile>(path_);
+        file_->Write(bytes);
+    } catch (...) {
+        failure_ = std::current_exception();
+        file_.reset();
+    }
+}
+
+void OutputWriter::AddJoined(std::initializer_list<std::u16string_view> parts) {
+    if (count_ >= limit_) ThrowOutputTooLarge(limit_);
+    ++count_;
+    if (!codec_) return;
+    size_t units = 0;
+    for (const auto p : parts) units += p.size();
+    char* const start = Room(units * maxBytes_ + 2);
+    char* out = start;
+    bool plain = asciiSame_;
+    for (auto p = parts.begin(); p != parts.end() && plain; ++p) {
+        plain = simd::NarrowAscii(*p, out);
+        out += p->size();
+    }
+    if (!plain) {
+        out = start;
+        for (auto p = parts.begin(); p != parts.end() && out; ++p) out = codec_->EncodeExact(*p, out);
+    }
+    if (!out) {
+        // Saving writes a character the page lacks as "?".
+        lossy_.clear();
+        for (const auto p : parts) codec_->EncodeAppend(p, lossy_);
+        out = std::copy(lossy_.begin(), lossy_.end(), start);
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ += static_cast<size_t>(out - start);
+}
+
+std::unique_ptr<files::AtomicFile> OutputWriter::Finish() {
+    Flush();
+    if (failure_) std::rethrow_exception(failure_);
+    if (!file_) file_ = std::make_unique<files::AtomicFile>(path_);  // an empty output is an empty file
+    return std::move(file_);
+}
+
+}  // namespace rs

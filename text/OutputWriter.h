@@ -1,0 +1,53 @@
+#pragma once
+#include "CodePage.h"
+#include "Files.h"
+
+#include <exception>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rs {
+
+// One output file of a run, written as its lines come: each line is encoded in the ANSI page
+// with CR LF after it and goes to the file's temporary copy a piece at a time, so an output
+// costs one buffer whatever its size. Nothing replaces the target before Finish hands the
+// file over to be committed. A failure of the file itself (it cannot be created, the disk is
+// full) waits for Finish, so the walk's own failures come first, as when files were written
+// after the walk. The line cap of output lists (LineList::MaxLines) holds as lines are added.
+class OutputWriter {
+public:
+    explicit OutputWriter(std::u16string path);
+    OutputWriter(const OutputWriter&) = delete;
+    OutputWriter& operator=(const OutputWriter&) = delete;
+
+    void Add(std::u16string_view text) { AddJoined({text}); }
+    // One line made of the parts, joined.
+    void AddJoined(std::initializer_list<std::u16string_view> parts);
+    long long Count() const { return count_; }
+    const std::u16string& Path() const { return path_; }
+
+    // The temporary file with every line in it, to be committed; the held failure, if any.
+    std::unique_ptr<files::AtomicFile> Finish();
+
+private:
+    // Room for n more bytes in the buffer.
+    char* Room(size_t n);
+    void Flush();
+
+    std::u16string path_;
+    std::optional<codepage::Codec> codec_;  // none: the page cannot be converted here (the failure waits)
+    bool asciiSame_ = false;
+    size_t maxBytes_ = 0;  // a character's bytes at most
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0, size_ = 0;
+    std::string lossy_;  // a line with characters the page lacks
+    std::unique_ptr<files::AtomicFile> file_;
+    std::exception_ptr failure_;
+    long long count_ = 0;
+    long long limit_;
+};
+
+}  // namespace rs
