@@ -19,77 +19,75 @@ struct SoiSettings {
 // "|" + Area + "|" is the same for every faction of a row; "$" goes before an area without one.
 size_t PieceSize(std::u16string_view Area) { return Area.size() + 2 + (Area.find(u'$') == std::u16string_view::npos ? 1 : 0); }
 
-// The second pass: each faction's line written in place, from the room the first pass measured.
-template <typename C>
-void WriteSoi(const Sheet& SL, int end, const Fields& tags, std::vector<C*>& at) {
-    const auto put = [](C* to, std::u16string_view text) {
-        for (const char16_t c : text) *to++ = static_cast<C>(c);
-        return to;
-    };
-    const size_t n = at.size();
-    for (size_t j = 0; j < n; ++j) at[j] = put(put(at[j], u"SetSOIVals = "), tags[static_cast<int>(j) + 2]);
-    Fields f;
-    std::u16string piece;
-    for (int i = 1; i < end; ++i) {
-        f.Read(SL, i);
-        const std::u16string_view Area = f[1];
-        piece.assign(1, u'|');
-        if (PieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
-        piece.append(Area).push_back(u'|');
-        for (size_t j = 0; j < n; ++j) at[j] = put(put(at[j], piece), f[static_cast<int>(j) + 2]);
-    }
+// The next skip-mode field of a row from pos on (a run of ";" is one separator), and pos past it;
+// empty after the last, as Fields gives for a field beyond the row.
+std::u16string_view NextField(std::u16string_view row, size_t& pos) {
+    while (pos < row.size() && row[pos] == u';') ++pos;
+    const size_t start = pos;
+    while (pos < row.size() && row[pos] != u';') ++pos;
+    return row.substr(start, pos - start);
 }
 
-LineList MakeSoiFile(const Sheet& SL, const SoiSettings& set) {
+// Characters of faction lines built at once: the output, often many times the sheet, is made
+// a block of factions at a time, each block in one walk over the rows.
+constexpr size_t kBlockChars = size_t(1) << 21;
+
+void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     const std::u16string header = SL[0];
     // Counted with empty cells, while the tags below are skip-mode fields: an empty
     // header cell moves the later tags one faction to the left.
     const long long FacNum = static_cast<long long>(RxEW_GetWordCount(header, u';')) - 1 - (set.cbSOIComments ? 1 : 0);
-    LineList SLout;
-    if (FacNum <= 0) return SLout;
+    if (FacNum <= 0) return;
     RequireOutputLines(FacNum);  // one line a faction, measured before any is made
 
     const size_t n = static_cast<size_t>(FacNum);
     const Fields tags(header);
-    // Two passes: the first measures every faction's line, the second writes each in place,
-    // so no line is grown and copied as the rows come. A sheet of plain ASCII (the usual)
-    // is written as bytes.
+    // The first walk finds the last row and measures every faction's line.
     std::vector<size_t> size(n);
     for (size_t j = 0; j < n; ++j) size[j] = std::u16string_view(u"SetSOIVals = ").size() + tags[static_cast<int>(j) + 2].size();
-    // Only the cells that are written count: a comment column may hold any text.
-    const auto usedPart = [n](std::u16string_view row, const Fields& cells) {
-        const std::u16string_view last = cells[static_cast<int>(n) + 1];
-        return last.empty() ? row : row.substr(0, static_cast<size_t>(last.data() - row.data()) + last.size());
-    };
-    bool ascii = LineList::IsPlainAscii(usedPart(header, tags));
     Fields f;
     int end = 1;
-    std::u16string row;
     for (; end < SL.Count(); ++end) {
-        SL.Read(end, row);
-        f.Split(row);
+        f.Read(SL, end);
         const std::u16string_view Area = f[1];
         if (Area.empty()) break;
-        ascii = ascii && LineList::IsPlainAscii(usedPart(row, f));
         const size_t piece = PieceSize(Area);
         for (size_t j = 0; j < n; ++j) size[j] += piece + f[static_cast<int>(j) + 2].size();
     }
-    std::vector<char*> bytes(n);
-    // A new list takes bytes for every line or for none.
-    for (size_t j = 0; j < n && ascii; ++j) ascii = (bytes[j] = SLout.AddUninitializedAscii(size[j])) != nullptr;
-    if (ascii) {
-        WriteSoi(SL, end, tags, bytes);
-        return SLout;
+    // Each block goes on in every row from where the block before stopped.
+    std::vector<size_t> next(static_cast<size_t>(end), 0);
+    std::vector<std::u16string> lines;
+    std::u16string row, piece;
+    for (size_t first = 0; first < n;) {
+        size_t last = first, chars = 0;
+        while (last < n && (last == first || chars + size[last] <= kBlockChars)) chars += size[last++];
+        lines.resize(last - first);
+        for (size_t j = first; j < last; ++j) {
+            std::u16string& line = lines[j - first];
+            line.clear();
+            line.reserve(size[j]);
+            line.append(u"SetSOIVals = ").append(tags[static_cast<int>(j) + 2]);
+        }
+        for (int i = 1; i < end; ++i) {
+            SL.Read(i, row);
+            size_t pos = 0;
+            const std::u16string_view Area = NextField(row, pos);
+            size_t& at = next[static_cast<size_t>(i)];
+            if (at == 0) at = pos;
+            piece.assign(1, u'|');
+            if (PieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
+            piece.append(Area).push_back(u'|');
+            for (std::u16string& line : lines) line.append(piece).append(NextField(row, at));
+        }
+        for (const std::u16string& line : lines) SLout.Add(line);
+        first = last;
     }
-    std::vector<char16_t*> chars(n);
-    for (size_t j = 0; j < n; ++j) chars[j] = SLout.AddUninitialized(size[j]);
-    WriteSoi(SL, end, tags, chars);
-    return SLout;
 }
 
-Outputs RunSoi(const Sheet& rows, const Settings& settings, RunContext&) {
+Outputs RunSoi(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     const SoiSettings set(settings);
-    return OneOutput(set.edSOIFileName, MakeSoiFile(rows, set));
+    MakeSoiFile(rows, set, ctx.Stream(set.edSOIFileName));
+    return {};
 }
 
 GeneratorSpec MakeSpec() {
