@@ -203,7 +203,7 @@ void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
 
 void Codec::DecodeAppend(std::string_view bytes, std::u16string& out) const {
     if (utf8_) {
-        out += FromUtf8(bytes);
+        AppendUtf8(bytes, out);
         return;
     }
     if (table_->singleByte) {

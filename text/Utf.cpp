@@ -1,15 +1,31 @@
 #include "Utf.h"
 
+#include "Simd.h"
+
 namespace rs {
 
 std::u16string FromUtf8(std::string_view s) {
     std::u16string out;
-    out.reserve(s.size());
+    AppendUtf8(s, out);
+    return out;
+}
+
+void AppendUtf8(std::string_view s, std::u16string& out) {
+    out.reserve(out.size() + s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
         const unsigned c = p[i];
+        if (simd::kVectors && c < 0x80 && n - i >= 16) {
+            // Sheets are mostly ASCII: sixteen such bytes widen at once.
+            char16_t wide[16];
+            if (simd::WidenAscii16(p + i, wide)) {
+                out.append(wide, 16);
+                i += 16;
+                continue;
+            }
+        }
         if (c < 0x80) {
             out.push_back(static_cast<char16_t>(c));
             ++i;
@@ -55,7 +71,6 @@ std::u16string FromUtf8(std::string_view s) {
         }
         i = j;
     }
-    return out;
 }
 
 char* WriteUtf8(std::u16string_view s, char* out, bool exact) {

@@ -7,6 +7,7 @@ namespace rs {
 // UTF-8 <-> UTF-16. Invalid UTF-8 gives one U+FFFD per maximal invalid subpart;
 // an unpaired surrogate is written as U+FFFD.
 std::u16string FromUtf8(std::string_view bytes);
+void AppendUtf8(std::string_view bytes, std::u16string& out);
 std::string ToUtf8(std::u16string_view text);
 // Writes text as UTF-8 from out (at most 3 bytes a unit) and returns the end; exact: nullptr
 // at an unpaired surrogate instead.
