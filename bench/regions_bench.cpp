@@ -82,14 +82,11 @@ void Walk(benchmark::State& state, const char* generator, const std::string& byt
     rs::Settings settings(g->settings);
     for (const auto& [name, value] : set) settings.Set(name, value);
     Reporter reporter;
-    rs::RunContext ctx(u"/nowhere", reporter);
-    long lines = 0;
     for (auto _ : state) {
+        rs::RunContext ctx(u"/nowhere", reporter);  // a run's streams end with its context
         rs::Outputs out = g->run(sheet, settings, ctx);
-        lines = out.at(0).lines.Count();
         benchmark::DoNotOptimize(out);
     }
-    state.counters["lines"] = static_cast<double>(lines);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 

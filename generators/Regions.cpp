@@ -37,18 +37,14 @@ struct CitiesSettings {
           edCityStyle(s.Number("edCityStyle")) {}
 };
 
-Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set) {
-    LineList out;
+Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
+    const std::u16string FileName = ScriptName(slCSVFile, [&](const Fields& f) { return f[set.edRegion] == kNull; });
+    OutputWriter& out = Open(ctx, FileName);
     std::u16string cuFaction, cuRegion;
-    std::u16string FileName(kDefaultFileName);
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
-        if (i == kRateRows) ReserveAtRate(out, i - 1, slCSVFile.Count() - 1);
         f.Read(slCSVFile, i);
-        if (IsScriptNameRow(f)) {
-            FileName = f.Get(2);
-            continue;
-        }
+        if (IsScriptNameRow(f)) continue;
         const std::u16string_view Region = f[set.edRegion];
         if (Region == kNull) break;
         const std::u16string_view Transport = f[set.edTransport], CivLevel = f[set.edCivLevel],
@@ -100,11 +96,11 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set) {
         AddLine(out, u"CivLevel = ", CivLevel);
         AddLine(out, u"Transport = ", Transport);
     }
-    return Finish(std::move(FileName), std::move(out));
+    return Finish(FileName);
 }
 
-Outputs RunCities(const Sheet& rows, const Settings& settings, RunContext&) {
-    return ExtractCities(rows, CitiesSettings(settings));
+Outputs RunCities(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    return ExtractCities(rows, CitiesSettings(settings), ctx);
 }
 
 GeneratorSpec MakeSpec() {

@@ -36,15 +36,15 @@ constexpr std::array<Mer, kMerCount> kSheetOrder = {
     Cereals, Fish, Rice, Cattle, Wood, Iron, Wool, Cotton, Fruits, Tea, Coffee, TropFruits,
     Sugar, Tobacco, Silk, Dyes, Opium, Coal, Minerals, Rubber, Nitrates, Oil, Gold, Gems};
 
-void AddResSite(LineList& out, Mer m, std::u16string_view v) {
+void AddResSite(OutputWriter& out, Mer m, std::u16string_view v) {
     AddLine(out, {u"ChgResSites     = $", kMerAlias[m], u"|", v});
 }
 
-void AddDiscoverSite(LineList& out, Mer m, std::u16string_view d) {
+void AddDiscoverSite(OutputWriter& out, Mer m, std::u16string_view d) {
     AddLine(out, {u"DiscoverResSites     = $", kMerAlias[m], u"|", d});
 }
 
-void AddResources(LineList& out, const std::array<std::u16string_view, kMerCount>& res, std::u16string_view KnownRes) {
+void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerCount>& res, std::u16string_view KnownRes) {
     if (KnownRes != u"-1") {
         for (int m = 0; m < kMerCount; ++m)
             if (res[m] != u"0") AddResSite(out, static_cast<Mer>(m), res[m]);
@@ -65,20 +65,17 @@ void AddResources(LineList& out, const std::array<std::u16string_view, kMerCount
 // Population percentages above 100 are written as 100.
 std::u16string CappedPerc(std::u16string_view value) { return ITS(std::min(Number(value), 100)); }
 
-Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set) {
-    LineList out;
+Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
+    // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
+    const std::u16string FileName = ScriptName(slCSVFile, [](const Fields& f) { return f[2] == kNull || f[2].empty(); });
+    OutputWriter& out = Open(ctx, FileName);
     std::u16string cuFaction, cuRegion;
-    std::u16string FileName(kDefaultFileName);
     if (set.cbExplo) out.Add(u"SetRegionsAllKnown");
     Fields f;
     std::array<std::u16string_view, kMerCount> res;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
-        if (i == kRateRows) ReserveAtRate(out, i - 1, slCSVFile.Count() - 1);
         f.Read(slCSVFile, i);
-        if (IsScriptNameRow(f)) {
-            FileName = f.Get(2);
-            continue;
-        }
+        if (IsScriptNameRow(f)) continue;
         // The running column counter: every column costs one step, read or not, so the five
         // x5 columns shift everything after them.
         int Index = 1;
@@ -190,11 +187,11 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set) {
             AddLine(out, u"SetUnknownRegions     = $", Region);
     }
     if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner");
-    return Finish(std::move(FileName), std::move(out));
+    return Finish(FileName);
 }
 
-Outputs RunCitiesAdv(const Sheet& rows, const Settings& settings, RunContext&) {
-    return ExtractCitiesAdv(rows, CitiesAdvSettings(settings));
+Outputs RunCitiesAdv(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    return ExtractCitiesAdv(rows, CitiesAdvSettings(settings), ctx);
 }
 
 GeneratorSpec MakeSpec() {

@@ -27,21 +27,47 @@ inline bool IsScriptNameRow(const Fields& f) {
     return true;
 }
 
-// One line made of the given pieces, allocated once.
-inline void AddLine(LineList& out, std::initializer_list<std::u16string_view> parts) { out.AddJoined(parts); }
+// The name the walk ends with: the last SCRIPTNAME row before the row that ends the sheet. It
+// is found first, so that the script is written as it is made.
+template <typename Ends>
+std::u16string ScriptName(const Sheet& rows, Ends&& ends) {
+    std::u16string name(kDefaultFileName);
+    Fields f;
+    for (int i = 1; i < rows.Count(); ++i) {
+        f.Read(rows, i);
+        if (IsScriptNameRow(f)) name = f.Get(2);
+        else if (ends(f)) break;
+    }
+    return name;
+}
 
-inline void AddLine(LineList& out, std::u16string_view key, std::u16string_view value) { AddLine(out, {key, value}); }
+// The one output file. A name from the sheet must be a plain name, which is checked after the
+// walk (by Finish) as when the file was saved after it; until then the lines of a name that is
+// not go to a file of the default name that is never committed.
+inline OutputWriter& Open(RunContext& ctx, const std::u16string& FileName) {
+    return ctx.Stream(IsPlainFileName(FileName) ? FileName : std::u16string(kDefaultFileName));
+}
+
+inline Outputs Finish(const std::u16string& FileName) {
+    RequirePlainFileName(FileName);
+    return {};
+}
+
+// One line made of the given pieces.
+inline void AddLine(OutputWriter& out, std::initializer_list<std::u16string_view> parts) { out.AddJoined(parts); }
+
+inline void AddLine(OutputWriter& out, std::u16string_view key, std::u16string_view value) { AddLine(out, {key, value}); }
 
 // Selects a faction after an empty line; the caller tracks the current one.
-inline void SelectFaction(LineList& out, std::u16string_view faction) {
+inline void SelectFaction(OutputWriter& out, std::u16string_view faction) {
     out.Add({});
     AddLine(out, u"SelectFaction = ", faction);
 }
 
-inline void SelectRegion(LineList& out, std::u16string_view region) { AddLine(out, u"SelectRegion = $", region); }
+inline void SelectRegion(OutputWriter& out, std::u16string_view region) { AddLine(out, u"SelectRegion = $", region); }
 
 // A structure block: type alias without its "$".
-inline void AddStruc(LineList& out, std::u16string_view type, std::u16string_view name, std::u16string_view level) {
+inline void AddStruc(OutputWriter& out, std::u16string_view type, std::u16string_view name, std::u16string_view level) {
     out.Add(u"CreateStruc");
     AddLine(out, u"SetType = $", type);
     AddLine(out, u"SetName = ", name);
@@ -49,21 +75,6 @@ inline void AddStruc(LineList& out, std::u16string_view type, std::u16string_vie
     out.Add(u"Apply");
 }
 
-// After the first rows, sizes the output for the whole sheet at their rate, so that the list of a
-// large sheet is not moved at every doubling.
-inline void ReserveAtRate(LineList& out, int rowsDone, int rowsTotal) {
-    if (rowsDone <= 0 || rowsTotal <= rowsDone) return;
-    const long double perRow = static_cast<long double>(out.Count()) / rowsDone;
-    out.Reserve(static_cast<size_t>(out.Count() + perRow * (rowsTotal - rowsDone) * 1.125L) + 64);
-}
-inline constexpr int kRateRows = 1024;
-
 inline int Number(std::u16string_view value) { return STI(value, true, 0); }
-
-// The one output file; its name may come from the sheet and must then be a plain name.
-inline Outputs Finish(std::u16string FileName, LineList lines) {
-    RequirePlainFileName(FileName);
-    return OneOutput(std::move(FileName), std::move(lines));
-}
 
 }  // namespace rs::regions
