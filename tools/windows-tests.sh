@@ -2,14 +2,20 @@
 # Cross-builds the core, the generators, rowsmith-cli.exe and their tests for Windows
 # (mingw-w64, static runtime), runs the tests under wine (one CTest entry per test
 # binary), and compares the Windows build with a Linux build of the same tree on every
-# sample sheet and code page. Exits non-zero when a build or a test fails.
+# sample sheet and code page. Then the window: against a static Qt for Windows
+# (tools/windows-qt.sh, built once per machine) it builds Rowsmith.exe and the window's
+# tests, runs them under wine on Qt's offscreen platform, and checks the real Windows
+# window under Xvfb + wine. Exits non-zero when a build or a test fails.
 #
-#   tools/windows-tests.sh          rowsmith-cli.exe ends up in build/mingw/
+#   tools/windows-tests.sh          rowsmith-cli.exe ends up in build/mingw/, Rowsmith.exe in build/mingw-app/app/
+#
+# A machine with fewer than 8 cores and no Qt for Windows in its cache skips only the window's
+# part (building Qt there would take too long); ROWSMITH_WINDOW=1 builds Qt anyway.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libgtest-dev googletest
-          g++-mingw-w64-x86-64-posix wine64)
+          g++-mingw-w64-x86-64-posix wine64 qt6-base-dev xvfb x11-utils imagemagick)
 # Every test binary of the core, the key/value splitter and the command line, and the
 # Windows-only ones (windows_same_tests is the Linux side of the comparison).
 mapfile -t WINDOWS_TESTS < <(sed -n 's/^ *rowsmith_test(NAME \([A-Za-z0-9_]*\).*/\1/p' \
@@ -36,6 +42,114 @@ WINE=/usr/lib/wine/wine64
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 failed=0
 step() { echo "== $*"; }
+
+# The window's tests, from tests/app/CMakeLists.txt (the Windows build adds its own there).
+mapfile -t WINDOW_TESTS < <(sed -n 's/^ *window_test(NAME \([A-Za-z0-9_]*\).*/\1/p' tests/app/CMakeLists.txt)
+CAPTION="CSV file to TORVEX data files 0.85"
+
+# A path as programs under wine see it: drive Z: is the root of the file system.
+wine_path() {
+    local p
+    p=$(realpath "$1")
+    echo "Z:${p//\//\\}"
+}
+
+# The size of the top-level X window named CAPTION, "WxH", once it is up (at most 60 s).
+x_window_size() {
+    local i line
+    for ((i = 0; i < 300; i++)); do
+        line=$(xwininfo -name "$CAPTION" 2>/dev/null) && {
+            awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}' <<<"$line"
+            return 0
+        }
+        sleep 0.2
+    done
+    return 1
+}
+
+window_part() {
+    local qt
+    if qt=$(tools/windows-qt.sh --check); then
+        :
+    elif (($(nproc) >= 8)) || [ "${ROWSMITH_WINDOW:-}" = 1 ]; then
+        step "build Qt for Windows (once per machine, kept in ~/.cache/rowsmith)"
+        qt=$(tools/windows-qt.sh) || return 1
+    else
+        echo "windows-tests: $(nproc) cores, and no Qt for Windows in the cache: the Windows window's tests are skipped (building Qt needs 8 cores to fit the time; ROWSMITH_WINDOW=1 builds it anyway)"
+        return 0
+    fi
+    local bad=0 app=build/mingw-app
+    step "configure and build the window for Windows against $qt ($app)"
+    # The host's rcc compresses with zstd, which this Qt for Windows cannot read.
+    "$qt/bin/qt-cmake" -S . -B "$app" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
+        -DCMAKE_AUTORCC_OPTIONS=--no-zstd >/dev/null || return 1
+    cmake --build "$app" --target Rowsmith rowsmith-cli windows_real_window "${WINDOW_TESTS[@]}" -- -k 0 || return 1
+    cmake --build build/win-host --target Rowsmith || return 1
+
+    "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+    step "the window's tests under wine (offscreen)"
+    local names
+    names=$(IFS='|'; echo "${WINDOW_TESTS[*]}")
+    ctest --test-dir "$app" --output-on-failure --no-tests=error -j "$(nproc)" -R "^($names)\$" || bad=1
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+
+    step "the real Windows window under Xvfb + wine"
+    real_window "$app" || bad=1
+    return $bad
+}
+
+real_window() {  # build dir of the Windows window
+    local app="$1" bad=0 work display xvfb pid linux_size win_size
+    work="$app/real-window"
+    rm -rf "$work"
+    mkdir -p "$work/out" "$work/expected" "$work/shots"
+    exec 8>"$work/display"
+    Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    display=":$(head -1 "$work/display")"
+    exec 8>&-
+    export DISPLAY="$display"
+
+    # The Linux window's size, as the X server has it.
+    build/win-host/app/Rowsmith &
+    pid=$!
+    linux_size=$(x_window_size) || { echo "windows-tests: the Linux window did not come up" >&2; bad=1; }
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+
+    # Rowsmith.exe itself: it starts, its caption and size are right, and a screenshot.
+    "$WINE" "$app/app/Rowsmith.exe" >"$work/Rowsmith.log" 2>&1 &
+    pid=$!
+    if win_size=$(x_window_size); then
+        sleep 2
+        import -window root "$work/shots/Rowsmith.exe.png" 2>/dev/null || true
+        if [ "$win_size" = "$linux_size" ]; then
+            echo "Rowsmith.exe: a window \"$CAPTION\" of $win_size, as on Linux"
+        else
+            echo "windows-tests: Rowsmith.exe's window is $win_size, the Linux window $linux_size" >&2
+            bad=1
+        fi
+    else
+        echo "windows-tests: Rowsmith.exe shows no window \"$CAPTION\"" >&2
+        cat "$work/Rowsmith.log" >&2
+        bad=1
+    fi
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+
+    # Native clicks on a page and the system's dialogs, against the Linux command line's files.
+    local codepage=1252
+    build/win-host/rowsmith-cli convert --input examples/convert/units.csv --output "$work/expected" \
+        --codepage "windows-$codepage" || bad=1
+    ROWSMITH_SHEET=$(wine_path examples/convert/units.csv) ROWSMITH_OUT=$(wine_path "$work/out") \
+    ROWSMITH_EXPECTED=$(wine_path "$work/expected") ROWSMITH_SHOTS=$(wine_path "$work/shots") \
+    ROWSMITH_SIZE="$linux_size" ROWSMITH_CODEPAGE="$codepage" QT_QPA_PLATFORM=windows \
+        timeout 300 "$WINE" "$(find "$app/tests" -name windows_real_window.exe -print -quit)" || bad=1
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
+    unset DISPLAY
+    echo "screenshots of the Windows window: $work/shots/"
+    return $bad
+}
 
 step "configure and build for Windows (build/mingw)"
 cmake --preset mingw >/dev/null || exit 1
@@ -78,6 +192,8 @@ step "Windows and Linux give the same bytes"
 ctest --test-dir build/win-host --output-on-failure --no-tests=error -R '^SameOnWindows\.' || failed=1
 
 "$WINESERVER" -k >/dev/null 2>&1 || true
+
+window_part || failed=1
 
 if ((failed)); then
     echo "windows-tests: FAILED" >&2
