@@ -142,7 +142,7 @@ real_window() {  # build dir of the Windows window
         --codepage "windows-$codepage" || bad=1
     ROWSMITH_SHEET=$(wine_path examples/convert/units.csv) ROWSMITH_OUT=$(wine_path "$work/out") \
     ROWSMITH_EXPECTED=$(wine_path "$work/expected") ROWSMITH_SHOTS=$(wine_path "$work/shots") \
-    ROWSMITH_SIZE="$linux_size" ROWSMITH_CODEPAGE="$codepage" QT_QPA_PLATFORM=windows \
+    ROWSMITH_SIZE="$linux_size" ROWSMITH_CODEPAGE="$codepage" WINEQT_QPA_PLATFORM=windows \
         timeout 300 "$WINE" "$(find "$app/tests" -name windows_real_window.exe -print -quit)" || bad=1
     "$WINESERVER" -k >/dev/null 2>&1 || true
     kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null

@@ -3,6 +3,7 @@
 #include "app/Style.h"
 
 #include <QApplication>
+#include <QFont>
 
 #include <filesystem>
 
@@ -22,6 +23,12 @@ int main(int argc, char** argv) {
     // Never a real screen, whoever starts the binary.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#ifdef _WIN32
+    // On Windows the offscreen platform reads the fonts of QT_QPA_FONTDIR (the Linux run's
+    // DejaVu, see CMakeLists.txt) and has no alias for its default family.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        QFont::insertSubstitution(QStringLiteral("Sans Serif"), QStringLiteral("DejaVu Sans"));
+#endif
     // The look of the program, so that sizes are measured as the user sees them.
     rs::test::FakeDialogs dialogs;
     if (!rs::ApplyStyle(app, dialogs)) {
