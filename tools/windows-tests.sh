@@ -15,7 +15,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libgtest-dev googletest
-          g++-mingw-w64-x86-64-posix wine64 qt6-base-dev xvfb x11-utils imagemagick)
+          g++-mingw-w64-x86-64-posix wine64 fonts-wine fonts-dejavu-core qt6-base-dev xvfb x11-utils imagemagick
+          python3)
 # Every test binary of the core, the key/value splitter and the command line, and the
 # Windows-only ones (windows_same_tests is the Linux side of the comparison).
 mapfile -t WINDOWS_TESTS < <(sed -n 's/^ *rowsmith_test(NAME \([A-Za-z0-9_]*\).*/\1/p' \
@@ -87,6 +88,7 @@ window_part() {
     cmake --build build/win-host --target Rowsmith || return 1
 
     "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+    "$WINE" wineboot >/dev/null 2>&1 </dev/null || true
     step "the window's tests under wine (offscreen)"
     local names
     names=$(IFS='|'; echo "${WINDOW_TESTS[*]}")
@@ -157,7 +159,7 @@ cmake --preset mingw >/dev/null || exit 1
 cmake --build --preset mingw --target rowsmith-cli codepage-dump "${WINDOWS_TESTS[@]}" -- -k 0 || failed=1
 
 step "configure and build the Linux side of the comparison (build/win-host)"
-cmake -S . -B build/win-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=OFF -DROWSMITH_BENCH=OFF \
+cmake -S . -B build/win-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
     -DROWSMITH_WINDOWS_BUILD="$PWD/build/mingw" -DROWSMITH_WINE="$WINE" >/dev/null || exit 1
 cmake --build build/win-host --target rowsmith-cli windows_same_tests || failed=1
 
@@ -166,6 +168,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     timeout 300 "$WINE" wineboot --init >/dev/null 2>&1 || { echo "windows-tests: wineboot failed" >&2; exit 1; }
 fi
+# Wine's own fonts where its programs look for them: Tahoma stands in for the dialog font of Windows.
+cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 # One wine server for the whole run, and wine's own services started here: started by
 # a test, they would hold its output pipe open and CTest would wait for them.
 WINESERVER="${WINE%wine64}wineserver"

@@ -135,6 +135,8 @@ TEST_F(RealWindow, NativeClicksRunAPageAsTheCommandLineDoes) {
     EXPECT_EQ(Files(out), expected);
 }
 
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
 // Watches for the system's dialog boxes of this process, notes their titles and closes them.
 class DialogWatch {
 public:
@@ -158,9 +160,11 @@ private:
                     wchar_t cls[64] = {};
                     GetClassNameW(w, cls, 64);
                     if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::wstring(cls) == L"#32770") {
+                        auto* watch = reinterpret_cast<DialogWatch*>(self);
+                        // Read once it has been up a while: the caption may be set after it shows.
+                        if (++watch->seen_[w] < 6) return TRUE;
                         wchar_t title[256] = {};
                         GetWindowTextW(w, title, 256);
-                        auto* watch = reinterpret_cast<DialogWatch*>(self);
                         std::lock_guard<std::mutex> lock(watch->mutex_);
                         watch->titles_.emplace_back(title);
                         PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
@@ -172,6 +176,7 @@ private:
         }
     }
     std::atomic<bool> stop_{false};
+    std::map<HWND, int> seen_;  // times each dialog was seen, on the watching thread only
     std::mutex mutex_;
     std::vector<std::wstring> titles_;
     std::thread thread_;
@@ -190,7 +195,8 @@ TEST_F(RealWindow, TheSystemsFileDialogsOpen) {
         Find<QAbstractButton>("sbSelectDir")->click();
         const auto titles = watch.Titles();
         ASSERT_FALSE(titles.empty()) << "no folder chooser";
-        EXPECT_EQ(titles.front(), L"Choose an output folder");
+        // Wine's folder picker keeps a caption of its own; Windows shows the one given.
+        EXPECT_EQ(titles.front(), UnderWine() ? L"Select Folder" : L"Choose an output folder");
     }
     // Both were cancelled: nothing changed.
     EXPECT_EQ(Find<QLineEdit>("edInputFile")->text().toStdString(), "");
