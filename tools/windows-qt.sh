@@ -11,6 +11,8 @@
 #
 #   tools/windows-qt.sh           builds if needed, then prints the prefix
 #   tools/windows-qt.sh --check   prints the prefix if the cache is complete, else fails; builds nothing
+#   tools/windows-qt.sh --options prints the Debian version of the source, then the configure options
+#   tools/windows-qt.sh --notices DIR   writes the licence notices of what the programs carry into DIR
 #
 # ROWSMITH_CACHE moves the cache; ROWSMITH_JOBS sets the build's parallel jobs (default: nproc).
 set -euo pipefail
@@ -41,8 +43,10 @@ cache_dir() {
     upstream=${upstream%%-*}
     key=$( { printf '%s\n' "$debver" "${QT_OPTIONS[@]}"; cat cmake/mingw-w64.cmake
              x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -1; } | sha256sum | cut -c1-12)
-    echo "${ROWSMITH_CACHE:-$HOME/.cache/rowsmith}/qt-$upstream-$key"
+    echo "$(cache_root)/qt-$upstream-$key"
 }
+
+cache_root() { echo "${ROWSMITH_CACHE:-$HOME/.cache/rowsmith}"; }
 
 installed() {  # dir: what the window links is there
     local p="$1/prefix"
@@ -98,10 +102,10 @@ EOF
 }
 
 # The upstream tarball of exactly the host's version; apt checks it against the signed index.
-fetch_source() {  # dir -> prints the source tree
-    local dir="$1" debver tarball down
+source_tarball() {
+    local debver tarball down
     debver=$(host_qt_version)
-    down="$(dirname "$dir")/download-$debver"
+    down="$(cache_root)/download-$debver"
     mkdir -p "$down"
     tarball=$(find "$down" -maxdepth 1 -name 'qt6-base_*.orig.tar.*' -print -quit)
     if [ -z "$tarball" ]; then
@@ -112,6 +116,12 @@ fetch_source() {  # dir -> prints the source tree
         tarball=$(find "$down" -maxdepth 1 -name 'qt6-base_*.orig.tar.*' -print -quit)
         [ -n "$tarball" ] || die "no qt6-base orig tarball in $down"
     fi
+    echo "$tarball"
+}
+
+fetch_source() {  # dir -> prints the source tree
+    local dir="$1" tarball
+    tarball=$(source_tarball) || exit 1
     rm -rf "$dir/src"
     mkdir -p "$dir/src"
     tar -xf "$tarball" -C "$dir/src" --strip-components=1
@@ -145,11 +155,24 @@ build_qt() {  # dir
 }
 
 dir=$(cache_dir)
-if [ "${1:-}" = "--check" ]; then
+case "${1:-}" in
+--check)
     complete "$dir" || exit 1
     echo "$dir/prefix"
     exit 0
-fi
+    ;;
+--options)
+    host_qt_version
+    echo
+    printf '%s\n' "${QT_OPTIONS[@]}"
+    exit 0
+    ;;
+--notices)
+    [ -n "${2:-}" ] || die "--notices needs a folder"
+    tarball=$(source_tarball) || exit 1
+    exec python3 tools/windows-notices.py "$tarball" "$2"
+    ;;
+esac
 
 install_missing
 mkdir -p "$(dirname "$dir")"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the two release packages into dist/:
+#   dist/Rowsmith-<version>-windows-x64.zip   Rowsmith.exe (the window, one static file), rowsmith-cli.exe,
+#                                             examples/, README.txt, LICENSES/
+#   dist/rowsmith_<version>_amd64.deb         the window and rowsmith-cli for Debian 12 / Ubuntu
+# <version> is the CMake project version. Qt for Windows comes from tools/windows-qt.sh (built
+# once per machine). Build folders: build/package-linux, build/package-windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev qt6-base-dev g++-mingw-w64-x86-64-posix
+          dpkg-dev file zip python3)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+    ((${#missing[@]})) || return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing
+mkdir -p dist
+
+echo "== the Linux package (build/package-linux)"
+cmake -S . -B build/package-linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON \
+    -DROWSMITH_TESTS=OFF -DROWSMITH_BENCH=OFF >/dev/null
+cmake --build build/package-linux --target Rowsmith rowsmith-cli
+(cd build/package-linux && cpack -G DEB -B "$PWD/cpack" >/dev/null)
+deb=$(find build/package-linux/cpack -maxdepth 1 -name 'rowsmith_*_amd64.deb' -print -quit)
+[ -n "$deb" ] || { echo "package: cpack made no .deb" >&2; exit 1; }
+cp "$deb" dist/
+
+echo "== Qt for Windows"
+qt=$(tools/windows-qt.sh)
+notices=build/package-windows/notices
+rm -rf "$notices"
+tools/windows-qt.sh --notices "$notices"
+mapfile -t qt_info < <(tools/windows-qt.sh --options)
+qt_options=$(IFS=';'; echo "${qt_info[*]:2}")
+
+echo "== the Windows package (build/package-windows)"
+# The host's rcc compresses with zstd, which this Qt for Windows cannot read.
+"$qt/bin/qt-cmake" -S . -B build/package-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON \
+    -DROWSMITH_TESTS=OFF -DROWSMITH_BENCH=OFF -DCMAKE_AUTORCC_OPTIONS=--no-zstd \
+    -DROWSMITH_NOTICES_DIR="$PWD/$notices" -DROWSMITH_QT_DEBIAN_VERSION="${qt_info[0]}" \
+    -DROWSMITH_QT_OPTIONS="$qt_options" >/dev/null
+cmake --build build/package-windows --target Rowsmith rowsmith-cli
+(cd build/package-windows && cpack -G ZIP -B "$PWD/cpack" >/dev/null)
+zip=$(find build/package-windows/cpack -maxdepth 1 -name 'Rowsmith-*-windows-x64.zip' -print -quit)
+[ -n "$zip" ] || { echo "package: cpack made no .zip" >&2; exit 1; }
+cp "$zip" dist/
+
+ls -l dist/"$(basename "$deb")" dist/"$(basename "$zip")"
