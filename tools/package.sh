@@ -4,12 +4,13 @@
 #                                             examples/, README.txt, LICENSES/
 #   dist/rowsmith_<version>_amd64.deb         the window and rowsmith-cli for Debian 12 / Ubuntu
 # <version> is the CMake project version. Qt for Windows comes from tools/windows-qt.sh (built
-# once per machine). Build folders: build/package-linux, build/package-windows.
+# once per machine). Build folders: build/package-linux, build/package-windows. Then the zip's
+# Rowsmith.exe is started under Xvfb + wine and runs a page, and the .deb's Rowsmith starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev qt6-base-dev g++-mingw-w64-x86-64-posix
-          dpkg-dev file zip python3)
+          dpkg-dev file zip unzip python3 xvfb xauth)
 
 install_missing() {
     local missing=()
@@ -53,5 +54,18 @@ cmake --build build/package-windows --target Rowsmith rowsmith-cli
 zip=$(find build/package-windows/cpack -maxdepth 1 -name 'Rowsmith-*-windows-x64.zip' -print -quit)
 [ -n "$zip" ] || { echo "package: cpack made no .zip" >&2; exit 1; }
 cp "$zip" dist/
+
+echo "== check: the zip's Rowsmith.exe starts under wine and runs a page"
+check=build/package-windows/check
+rm -rf "$check"
+mkdir -p "$check"
+unzip -q "dist/$(basename "$zip")" -d "$check"
+tools/windows-tests.sh --exe "$(find "$check" -name Rowsmith.exe -print -quit)"
+
+echo "== check: the .deb's Rowsmith starts"
+rm -rf build/package-linux/check
+dpkg-deb -x "dist/$(basename "$deb")" build/package-linux/check
+xvfb-run -a build/package-linux/check/usr/bin/Rowsmith --measure-startup
+build/package-linux/check/usr/bin/rowsmith-cli --list >/dev/null
 
 ls -l dist/"$(basename "$deb")" dist/"$(basename "$zip")"

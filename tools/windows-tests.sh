@@ -68,6 +68,21 @@ x_window_size() {
     return 1
 }
 
+# Rowsmith.exe, the window's tests and the programs that drive the real window, against Qt for
+# Windows (build/mingw-app); the Linux window and command line beside them (build/win-host).
+build_window() {  # Qt prefix
+    local qt="$1" app=build/mingw-app
+    step "configure and build the window for Windows against $qt ($app)"
+    # The host's rcc compresses with zstd, which this Qt for Windows cannot read.
+    "$qt/bin/qt-cmake" -S . -B "$app" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
+        -DCMAKE_AUTORCC_OPTIONS=--no-zstd >/dev/null || return 1
+    cmake --build "$app" --target Rowsmith rowsmith-cli windows_real_window press-window "${WINDOW_TESTS[@]}" -- -k 0 ||
+        return 1
+    cmake -S . -B build/win-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
+        -DROWSMITH_WINDOWS_BUILD="$PWD/build/mingw" -DROWSMITH_WINE="$WINE" >/dev/null || return 1
+    cmake --build build/win-host --target Rowsmith rowsmith-cli
+}
+
 window_part() {
     local qt
     if qt=$(tools/windows-qt.sh --check); then
@@ -80,12 +95,7 @@ window_part() {
         return 0
     fi
     local bad=0 app=build/mingw-app
-    step "configure and build the window for Windows against $qt ($app)"
-    # The host's rcc compresses with zstd, which this Qt for Windows cannot read.
-    "$qt/bin/qt-cmake" -S . -B "$app" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
-        -DCMAKE_AUTORCC_OPTIONS=--no-zstd >/dev/null || return 1
-    cmake --build "$app" --target Rowsmith rowsmith-cli windows_real_window "${WINDOW_TESTS[@]}" -- -k 0 || return 1
-    cmake --build build/win-host --target Rowsmith || return 1
+    build_window "$qt" || return 1
 
     "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
     "$WINE" wineboot >/dev/null 2>&1 </dev/null || true
@@ -96,15 +106,15 @@ window_part() {
     "$WINESERVER" -k >/dev/null 2>&1 || true
 
     step "the real Windows window under Xvfb + wine"
-    real_window "$app" || bad=1
+    real_window "$app" "$app/app/Rowsmith.exe" || bad=1
     return $bad
 }
 
-real_window() {  # build dir of the Windows window
-    local app="$1" bad=0 work display xvfb pid linux_size win_size
+real_window() {  # build dir of the Windows window, the Rowsmith.exe to drive
+    local app="$1" exe="$2" bad=0 work display xvfb pid linux_size win_size
     work="$app/real-window"
     rm -rf "$work"
-    mkdir -p "$work/out" "$work/expected" "$work/shots"
+    mkdir -p "$work/out" "$work/expected" "$work/shots" "$work/exe-out"
     exec 8>"$work/display"
     Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
@@ -119,8 +129,22 @@ real_window() {  # build dir of the Windows window
     linux_size=$(x_window_size) || { echo "windows-tests: the Linux window did not come up" >&2; bad=1; }
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 
-    # Rowsmith.exe itself: it starts, its caption and size are right, and a screenshot.
-    "$WINE" "$app/app/Rowsmith.exe" >"$work/Rowsmith.log" 2>&1 &
+    # The files of the page that the checks run, as the Linux command line writes them.
+    local codepage=1252
+    build/win-host/rowsmith-cli convert --input examples/convert/units.csv --output "$work/expected" \
+        --codepage "windows-$codepage" || bad=1
+
+    # The window on Qt's Windows platform: native caption, border, size, clicks, dialogs, and
+    # where its controls are (for driving Rowsmith.exe below).
+    ROWSMITH_SHEET=$(wine_path examples/convert/units.csv) ROWSMITH_OUT=$(wine_path "$work/out") \
+    ROWSMITH_EXPECTED=$(wine_path "$work/expected") ROWSMITH_SHOTS=$(wine_path "$work/shots") \
+    ROWSMITH_PLACES=$(wine_path "$work")\\places.txt \
+    ROWSMITH_SIZE="$linux_size" ROWSMITH_CODEPAGE="$codepage" WINEQT_QPA_PLATFORM=windows \
+        timeout 300 "$WINE" "$(find "$app/tests" -name windows_real_window.exe -print -quit)" || bad=1
+
+    # Rowsmith.exe itself: it starts with its caption and size, and a page run by typing into
+    # its fields and clicking writes the command line's files.
+    "$WINE" "$exe" >"$work/Rowsmith.log" 2>&1 &
     pid=$!
     if win_size=$(x_window_size); then
         sleep 2
@@ -131,27 +155,45 @@ real_window() {  # build dir of the Windows window
             echo "windows-tests: Rowsmith.exe's window is $win_size, the Linux window $linux_size" >&2
             bad=1
         fi
+        timeout 120 "$WINE" "$(find "$app/tests" -name press-window.exe -print -quit)" "$(wine_path "$work")\\places.txt" \
+            "$(wine_path examples/convert/units.csv)" "$(wine_path "$work/exe-out")" >/dev/null || bad=1
+        local want
+        want=$(find "$work/expected" -type f | wc -l)
+        for _ in $(seq 100); do
+            [ "$(find "$work/exe-out" -type f | wc -l)" -ge "$want" ] && break
+            sleep 0.2
+        done
+        sleep 1
+        if diff -r "$work/expected" "$work/exe-out" >/dev/null; then
+            echo "Rowsmith.exe: typed fields and clicks on \"Convert\" wrote the command line's $want files"
+        else
+            echo "windows-tests: Rowsmith.exe's run differs from the command line's ($work/exe-out, $work/expected)" >&2
+            bad=1
+        fi
     else
-        echo "windows-tests: Rowsmith.exe shows no window \"$CAPTION\"" >&2
+        echo "windows-tests: $exe shows no window \"$CAPTION\"" >&2
         cat "$work/Rowsmith.log" >&2
         bad=1
     fi
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-
-    # Native clicks on a page and the system's dialogs, against the Linux command line's files.
-    local codepage=1252
-    build/win-host/rowsmith-cli convert --input examples/convert/units.csv --output "$work/expected" \
-        --codepage "windows-$codepage" || bad=1
-    ROWSMITH_SHEET=$(wine_path examples/convert/units.csv) ROWSMITH_OUT=$(wine_path "$work/out") \
-    ROWSMITH_EXPECTED=$(wine_path "$work/expected") ROWSMITH_SHOTS=$(wine_path "$work/shots") \
-    ROWSMITH_SIZE="$linux_size" ROWSMITH_CODEPAGE="$codepage" WINEQT_QPA_PLATFORM=windows \
-        timeout 300 "$WINE" "$(find "$app/tests" -name windows_real_window.exe -print -quit)" || bad=1
     "$WINESERVER" -k >/dev/null 2>&1 || true
     kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
     unset DISPLAY
     echo "screenshots of the Windows window: $work/shots/"
     return $bad
 }
+
+# tools/windows-tests.sh --exe PATH: only the checks of the real window, on that Rowsmith.exe
+# (./dev package runs them on the zip's).
+if [ "${1:-}" = "--exe" ]; then
+    exe=$(realpath "$2")
+    qt=$(tools/windows-qt.sh) || exit 1
+    build_window "$qt" || exit 1
+    [ -f "$WINEPREFIX/system.reg" ] || { mkdir -p "$WINEPREFIX"; timeout 300 "$WINE" wineboot --init >/dev/null 2>&1; }
+    cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    real_window build/mingw-app "$exe"
+    exit
+fi
 
 step "configure and build for Windows (build/mingw)"
 cmake --preset mingw >/dev/null || exit 1

@@ -5,6 +5,8 @@
 //   ROWSMITH_SHEET     the sheet to convert            ROWSMITH_OUT    an empty output folder
 //   ROWSMITH_EXPECTED  the Linux command line's files  ROWSMITH_SIZE   the Linux window's size, "WxH"
 //   ROWSMITH_SHOTS     where screenshots of every page go
+//   ROWSMITH_PLACES    where to write the places of the controls that press-window.exe uses
+//   ROWSMITH_CODEPAGE  the code page the Linux command line wrote
 #include "WindowSupport.h"
 #include "app/URowsmith.h"
 #include "support/TestSupport.h"
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -128,6 +131,21 @@ TEST_F(RealWindow, NativeClicksRunAPageAsTheCommandLineDoes) {
     ASSERT_TRUE(WaitFor([&] { return pages->currentIndex() == 0; })) << "the click on the tab did not arrive";
     QPushButton* convert = Find<QPushButton>("sbConvert");
     ASSERT_TRUE(WaitFor([&] { return convert->isVisible(); }));
+    ASSERT_EQ(std::to_string(GetACP()), Env("ROWSMITH_CODEPAGE")) << "the page the Linux side wrote";
+    {
+        // In the order of use: the fields, the tab, the button.
+        std::ofstream places(EnvPath("ROWSMITH_PLACES"));
+        auto place = [&](const char* name, QWidget* w, QPoint at) {
+            const QPoint p = w->mapTo(main.get(), at);
+            places << name << ' ' << p.x() << ' ' << p.y() << '\n';
+        };
+        for (const char* field : {"edInputFile", "edOutputPath"}) {
+            QWidget* w = Find(field);
+            place(field, w, w->rect().center());
+        }
+        place("tabConvertData", tabs, tabs->tabRect(0).center());
+        place("sbConvert", convert, convert->rect().center());
+    }
     NativeClick(convert);
     ASSERT_TRUE(WaitFor([&] { return Files(out).size() >= expected.size(); })) << "the run wrote nothing";
     // A run on a thread of its own may still be saving.
