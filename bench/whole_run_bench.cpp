@@ -207,6 +207,29 @@ Child Spawn(const std::vector<std::string>& argv, const std::string& in, const s
 
 bool Succeeded(const Child& c) { return WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0; }
 
+// The fastest of each side over the iterations, the run timed for the benchmark itself, and
+// the run's peak memory; false (the benchmark skipped) when either side failed.
+struct Race {
+    double run = 1e300, other = 1e300;
+    long rssKiB = 0;
+};
+bool RaceEach(benchmark::State& state, const std::vector<std::string>& run, const std::vector<std::string>& other,
+              const std::string& otherIn, const std::string& otherOut, Race& race) {
+    for (auto _ : state) {
+        const Child o = Spawn(other, otherIn, otherOut);
+        const Child r = Spawn(run, "", "");
+        if (!Succeeded(r) || !Succeeded(o)) {
+            state.SkipWithError("a run failed");
+            return false;
+        }
+        state.SetIterationTime(r.seconds);
+        race.run = std::min(race.run, r.seconds);
+        race.other = std::min(race.other, o.seconds);
+        race.rssKiB = std::max(race.rssKiB, r.maxRssKiB);
+    }
+    return true;
+}
+
 struct Scratch {
     fs::path dir;
     Scratch() {
@@ -242,23 +265,11 @@ void WholeRun(benchmark::State& state, const SheetKind& k) {
     const std::vector<std::string> run = RunArgs(k, sheet, scratch.dir / "out");
     const std::vector<std::string> filter = {"env", "LC_ALL=C", "tr", ";", "|"};
     const std::string filtered = (scratch.dir / "filtered").string();
-    double bestRun = 1e300, bestFilter = 1e300;
-    long rss = 0;
-    for (auto _ : state) {
-        const Child f = Spawn(filter, sheet.string(), filtered);
-        const Child r = Spawn(run, "", "");
-        if (!Succeeded(r) || !Succeeded(f)) {
-            state.SkipWithError("a run failed");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        bestRun = std::min(bestRun, r.seconds);
-        bestFilter = std::min(bestFilter, f.seconds);
-        rss = std::max(rss, r.maxRssKiB);
-    }
-    state.counters["vs_filter"] = bestRun / bestFilter;
-    state.counters["rss_ratio"] = static_cast<double>(rss) * 1024.0 / size;
-    state.counters["rss_MB"] = static_cast<double>(rss) * 1024.0 / 1e6;
+    Race race;
+    if (!RaceEach(state, run, filter, sheet.string(), filtered, race)) return;
+    state.counters["vs_filter"] = race.run / race.other;
+    state.counters["rss_ratio"] = static_cast<double>(race.rssKiB) * 1024.0 / size;
+    state.counters["rss_MB"] = static_cast<double>(race.rssKiB) * 1024.0 / 1e6;
     state.counters["input_MB"] = size / 1e6;
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
@@ -298,19 +309,9 @@ void BM_MawkLevies(benchmark::State& state) {
     const std::vector<std::string> run = RunArgs(k, sheet, scratch.dir / "out");
     const std::vector<std::string> mawk = {"mawk", kMawkLevies, sheet.string()};
     const fs::path mawked = scratch.dir / "mawk.inc";
-    double bestRun = 1e300, bestMawk = 1e300;
-    for (auto _ : state) {
-        const Child m = Spawn(mawk, "", mawked.string());
-        const Child r = Spawn(run, "", "");
-        if (!Succeeded(r) || !Succeeded(m)) {
-            state.SkipWithError("a run failed (is mawk installed?)");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        bestRun = std::min(bestRun, r.seconds);
-        bestMawk = std::min(bestMawk, m.seconds);
-    }
-    state.counters["mawk_ratio"] = bestMawk / bestRun;
+    Race race;
+    if (!RaceEach(state, run, mawk, "", mawked.string(), race)) return;  // mawk may be missing
+    state.counters["mawk_ratio"] = race.other / race.run;
     state.counters["same_output"] = SameBytes(mawked, scratch.dir / "out" / "Levies.inc") ? 1 : 0;
 }
 BENCHMARK(BM_MawkLevies)->Arg(1'000'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
