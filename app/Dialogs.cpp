@@ -1,9 +1,11 @@
 #include "app/Dialogs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QUrl>
 
 namespace rs {
 
@@ -31,6 +33,10 @@ QString ModalDialogs::ChooseFolder(QWidget* parent, const QString& caption, cons
 void ModalDialogs::Message(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::NoIcon, text); }
 
 void ModalDialogs::Error(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::Critical, text); }
+
+void ModalDialogs::OpenFolder(QWidget*, const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 
 QString QtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

@@ -19,6 +19,8 @@ public:
     virtual void Message(QWidget* parent, const QString& text) = 0;
     // The default error report: an error box titled with the program's name.
     virtual void Error(QWidget* parent, const QString& text) = 0;
+    // Shows a folder in the platform's file manager.
+    virtual void OpenFolder(QWidget* parent, const QString& folder) = 0;
 };
 
 // The real boxes and dialogs of the toolkit.
@@ -28,6 +30,7 @@ public:
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& root) override;
     void Message(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
+    void OpenFolder(QWidget* parent, const QString& folder) override;
 };
 
 // "CSV file (*.csv)|*.csv" -> "CSV file (*.csv)": pairs of description and patterns.

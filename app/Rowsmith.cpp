@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QWindow>
 
 #include <cstdio>
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     rs::ModalDialogs dialogs;
     rs::ApplyStyle(app, dialogs);
     const qint64 style = clock.elapsed();
-    rs::TMain Main(dialogs);
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, rs::kProgramName, rs::kProgramName);
+    rs::TMain Main(dialogs, store);
     const qint64 window = clock.elapsed();
     Main.show();
     if (measure) {

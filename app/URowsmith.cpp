@@ -2,17 +2,21 @@
 
 #include "app/Dialogs.h"
 #include "app/PageLayout.h"
+#include "app/RunWorker.h"
 #include "app/UpDown.h"
 #include "text/Failure.h"
 #include "text/QMProcUtils.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +24,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,6 +68,11 @@ std::u16string U(const QString& s) { return s.toStdU16String(); }
 // Captions of buttons, boxes and tabs: an "&" is text, not a keyboard mnemonic.
 QString Caption(std::u16string_view s) { return Q(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
+const QRegularExpression& NumberPattern() {
+    static const QRegularExpression pattern(QStringLiteral("-?[0-9]*"));
+    return pattern;
+}
+
 QString PlainToolTip(const QString& text) {
     return Qt::mightBeRichText(text) ? QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>") : text;
 }
@@ -73,18 +87,6 @@ QLabel* PlainLabel(const QString& text, const QString& name, QWidget* parent) {
     l->setText(text);
     return l;
 }
-
-// Reaches the user through the window's boxes.
-class WindowReporter : public Reporter {
-public:
-    WindowReporter(Dialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
-    void Message(const std::u16string& text) override { dialogs_.Message(parent_, Q(text)); }
-    void Error(const std::u16string& text) override { dialogs_.Error(parent_, Q(text)); }
-
-private:
-    Dialogs& dialogs_;
-    QWidget* parent_;
-};
 
 // Texts of a page: long labels wrap; a note is as wide as its longest line allows and as high as its text.
 void SizeText(QWidget* w) {
@@ -120,28 +122,39 @@ QString ProgramDriveRoot() {
                         : QDir::toNativeSeparators(QString::fromStdU16String(root.u16string()));
 }
 
-TMain::TMain(Dialogs& dialogs, QWidget* parent)
+TMain::TMain(Dialogs& dialogs, QSettings& store, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      store_(store) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kCaption);
     QFont f = font();
     f.setPointSize(8);
     setFont(f);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kClientWidth, kWindowHeight);
     BuildCommonPart();
     BuildPages();
+    BuildStatusLine();
     setAcceptDrops(true);
     // Fields take text drops themselves; a dropped sheet is the window's.
     for (QWidget* w : findChildren<QWidget*>())
         if (w->acceptDrops()) w->installEventFilter(this);
     FormCreate();
+    RestoreSettings();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TMain::~TMain() { FormDestroy(); }
+TMain::~TMain() {
+    if (run_) {
+        delete run_;  // stops the run and waits for it
+        run_ = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+    SaveSettings();
+    FormDestroy();
+}
 
 void TMain::FormCreate() {
     slCSVFile = std::make_unique<Sheet>();
@@ -151,26 +164,9 @@ void TMain::FormCreate() {
 void TMain::FormDestroy() { slCSVFile.reset(); }
 
 void TMain::RunHandler(const std::function<void()>& body) {
-    auto report = [this](const QString& text) {
-        try {
-            dialogs_.Error(this, text);
-        } catch (...) {
-            // Nothing may cross the event loop, not even a failing report.
-        }
-    };
-    try {
-        body();
-    } catch (const Failure& f) {
-        report(Q(f.text()));
-    } catch (const RunAborted&) {
-        // Already shown by the run.
-    } catch (const std::bad_alloc&) {
-        report(QStringLiteral("Out of memory"));
-    } catch (const std::exception& e) {
-        report(QString::fromUtf8(e.what()));
-    } catch (...) {
-        report(QStringLiteral("Unknown failure"));
-    }
+    if (const std::optional<QString> failure = Catching(body))
+        // Nothing may cross the event loop, not even a failing report.
+        Catching([&] { dialogs_.Error(this, *failure); });
 }
 
 void TMain::BuildCommonPart() {
@@ -215,7 +211,18 @@ void TMain::BuildCommonPart() {
     QFont bold = hint->font();
     bold.setBold(true);
     hint->setFont(bold);
-    hint->setGeometry(labelX, 172, kClientWidth - 2 * labelX, 18);
+    hint->setGeometry(labelX, 172, 360, 18);
+
+    // Actions of the window, right-aligned on the hint's row.
+    actions_ = new QWidget(this);
+    actions_->setObjectName(QStringLiteral("Actions"));
+    actions_->setGeometry(labelX + 370, 167, buttonX + 28 - labelX - 370, 28);
+    auto* actionRow = new QHBoxLayout(actions_);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(6);
+    actionRow->addStretch(1);
+    AddAction(QStringLiteral("btDefaults"), QStringLiteral("&Defaults"), [this] { DefaultsClick(); })
+        ->setToolTip(QStringLiteral("Puts the fields of this page back to their start values"));
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -224,6 +231,15 @@ void TMain::BuildCommonPart() {
 
     setTabOrder(edInputFile, edOutputPath);
     setTabOrder(edOutputPath, PageControl);
+}
+
+QPushButton* TMain::AddAction(const QString& name, const QString& caption, std::function<void()> handler) {
+    auto* button = new QPushButton(caption, actions_);
+    button->setObjectName(name);
+    button->setFont(font());
+    actions_->layout()->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, handler = std::move(handler)] { RunHandler(handler); });
+    return button;
 }
 
 void TMain::BuildPages() {
@@ -238,6 +254,7 @@ void TMain::BuildPage(const PageSpec& spec) {
     sheet->setFont(font());
     PageControl->addTab(sheet, Caption(spec.caption));
     page.sheet = sheet;
+    pageOrder_.push_back(spec.control);
 
     // A page that outgrows its room scrolls rather than hiding controls.
     auto* box = new QVBoxLayout(sheet);
@@ -300,6 +317,8 @@ void TMain::BuildPage(const PageSpec& spec) {
                                       : s.quick.empty()          ? kTextFieldWidth
                                                                  : kShortTextFieldWidth;
                     edit->setFixedWidth(width);
+                    // A number read with STI: a typo such as "1m" would silently read as 0.
+                    if (s.kind != SettingKind::Text) edit->setValidator(new QRegularExpressionValidator(NumberPattern(), edit));
                     QLabel* label = PlainLabel(Q(s.label), name + QStringLiteral("Label"), content);
                     label->setBuddy(edit);
                     b.left.push_back(label);
@@ -359,7 +378,8 @@ void TMain::BuildPage(const PageSpec& spec) {
                             // rgGameClick: selecting an item loads its preset into the page's fields.
                             const PageSpec* pageSpec = &spec;
                             connect(item, &QRadioButton::toggled, this, [this, pageSpec, &s, i](bool on) {
-                                if (on) RunHandler([this, pageSpec, &s, i] { LoadPreset(*pageSpec, s, i); });
+                                if (on && !settingFields_)
+                                    RunHandler([this, pageSpec, &s, i] { LoadPreset(*pageSpec, s, i); });
                             });
                         }
                     }
@@ -375,6 +395,7 @@ void TMain::BuildPage(const PageSpec& spec) {
                 field->setCursor(Qt::WhatsThisCursor);
             }
             page.fields[s.name] = field;
+            page.specs.push_back(&s);
             section.blocks.push_back(std::move(b));
         }
 
@@ -394,6 +415,7 @@ void TMain::BuildPage(const PageSpec& spec) {
         run->setObjectName(Q(g->button));
         run->setMinimumWidth(kButtonMinWidth);
         connect(run, &QPushButton::clicked, this, [this, g] { RunHandler([this, g] { GeneratorClick(*g); }); });
+        runButtons_.push_back(run);
         buttons.right.push_back(run);
         if (!g->helpButton.empty()) {
             auto* help = new QPushButton(QStringLiteral("?"), content);
@@ -424,14 +446,69 @@ void TMain::BuildPage(const PageSpec& spec) {
 void TMain::LoadPreset(const PageSpec& spec, const SettingSpec& radio, size_t index) {
     if (index >= radio.presets.size()) return;
     const Page& page = pages_.at(spec.control);
-    for (const auto& [name, value] : radio.presets[index]) {
-        const auto it = page.fields.find(name);
-        if (it == page.fields.end()) continue;
-        if (auto* edit = qobject_cast<QLineEdit*>(it->second))
-            edit->setText(Q(value));
-        else if (auto* check = qobject_cast<QCheckBox*>(it->second))
-            check->setChecked(value == u"1");
+    for (const auto& [name, value] : radio.presets[index]) SetField(page, name, Q(value));
+}
+
+bool TMain::SetField(const Page& page, const std::string& name, const QString& value) {
+    const auto it = page.fields.find(name);
+    if (it == page.fields.end()) return false;
+    if (auto* edit = qobject_cast<QLineEdit*>(it->second)) {
+        QString text = value;
+        int at = 0;
+        if (edit->validator() && edit->validator()->validate(text, at) == QValidator::Invalid) return false;
+        edit->setText(value);
+        return true;
     }
+    if (auto* check = qobject_cast<QCheckBox*>(it->second)) {
+        if (value != QLatin1String("1") && value != QLatin1String("0")) return false;
+        check->setChecked(value == QLatin1String("1"));
+        return true;
+    }
+    if (const auto r = page.radios.find(name); r != page.radios.end()) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        if (!ok || index < 0 || static_cast<size_t>(index) >= r->second.size()) return false;
+        const bool outer = std::exchange(settingFields_, true);
+        r->second[static_cast<size_t>(index)]->setChecked(true);
+        settingFields_ = outer;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+const QString kInputKey = QStringLiteral("edInputFile");
+const QString kOutputKey = QStringLiteral("edOutputPath");
+const QString kPageKey = QStringLiteral("page");
+QString FieldKey(const std::string& page, const std::string& field) {
+    return QStringLiteral("pages/") + Q(page) + QLatin1Char('/') + Q(field);
+}
+}  // namespace
+
+void TMain::RestoreSettings() {
+    edInputFile->setText(store_.value(kInputKey, edInputFile->text()).toString());
+    edOutputPath->setText(store_.value(kOutputKey, edOutputPath->text()).toString());
+    const auto page = std::find(pageOrder_.begin(), pageOrder_.end(), store_.value(kPageKey).toString().toStdString());
+    if (page != pageOrder_.end()) PageControl->setCurrentIndex(static_cast<int>(page - pageOrder_.begin()));
+    for (const auto& [control, p] : pages_)
+        for (const SettingSpec* s : p.specs) {
+            const QVariant v = store_.value(FieldKey(control, s->name));
+            if (v.isValid()) SetField(p, s->name, v.toString());
+        }
+}
+
+void TMain::SaveSettings() const {
+    store_.setValue(kInputKey, edInputFile->text());
+    store_.setValue(kOutputKey, edOutputPath->text());
+    store_.setValue(kPageKey, PageControl->currentWidget()->objectName());
+    for (const auto& [control, p] : pages_)
+        for (const SettingSpec* s : p.specs) store_.setValue(FieldKey(control, s->name), FieldText(p, *s));
+    store_.sync();
+}
+
+void TMain::DefaultsClick() {
+    const Page& page = pages_.at(pageOrder_.at(static_cast<size_t>(PageControl->currentIndex())));
+    for (const SettingSpec* s : page.specs) SetField(page, s->name, Q(s->value));
 }
 
 QString TMain::FieldText(const Page& page, const SettingSpec& s) const {
@@ -447,11 +524,97 @@ QString TMain::FieldText(const Page& page, const SettingSpec& s) const {
 }
 
 void TMain::GeneratorClick(const GeneratorSpec& g) {
+    if (run_) return;  // one run at a time; its buttons are disabled meanwhile
+    SaveSettings();
     const Page& page = pages_.at(generatorPage_.at(g.name));
     RunRequest request{U(edInputFile->text()), U(edOutputPath->text()), Settings(g.settings)};
     for (const SettingSpec& s : g.settings) request.settings.Set(s.name, U(FieldText(page, s)));
-    WindowReporter reporter(dialogs_, this);
-    Run(g, request, *slCSVFile, reporter);
+
+    for (QPushButton* b : runButtons_) b->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    runCaption_ = Q(g.caption);
+    if (runCaption_.endsWith(QStringLiteral("..."))) runCaption_.chop(3);  // "Running <caption>..." once
+    runRequest_ = request;
+    auto showBox = [this](RunWorker::Box kind, const QString& text) {
+        // A box is the user's to answer: no busy cursor over it.
+        QApplication::restoreOverrideCursor();
+        if (kind == RunWorker::Box::Message)
+            dialogs_.Message(this, text);
+        else
+            dialogs_.Error(this, text);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    };
+    run_ = new RunWorker(g, std::move(request), *slCSVFile, showBox, this);
+    connect(run_, &RunWorker::Finished, this, &TMain::EndRun);
+    UpdateRunStatus();
+    runTimer_->start();
+}
+
+void TMain::UpdateRunStatus() {
+    if (!run_) return;
+    const qint64 ms = run_->ElapsedMs();
+    QString text = QStringLiteral("Running ") + runCaption_ + QStringLiteral("... ") +
+                   QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+    if (ms > 500 && run_->Rows() >= 0)
+        text += QStringLiteral(", ") + QString::number(run_->Walked()) + QStringLiteral(" of ") +
+                QString::number(run_->Rows()) + QStringLiteral(" rows");
+    ShowStatus(text);
+}
+
+void TMain::EndRun() {
+    const RunWorker::Result result = run_->Outcome();
+    run_->deleteLater();
+    run_ = nullptr;
+    runTimer_->stop();
+    QApplication::restoreOverrideCursor();
+    for (QPushButton* b : runButtons_) b->setEnabled(true);
+
+    const QString seconds = QString::number(result.seconds, 'f', 1);
+    if (result.status == RunStatus::Ok) {
+        const QString folder = Q(runRequest_.outputPath);
+        QString what = QString::number(result.saved) + QStringLiteral(" files");
+        // The one file by its name: the path is the folder, a separator and the name.
+        if (result.saved == 1 && result.firstSaved.size() > folder.size() && result.firstSaved.startsWith(folder))
+            what = result.firstSaved.mid(folder.size() + 1);
+        ShowStatus(QStringLiteral("Wrote ") + what + QStringLiteral(" to ") + folder + QStringLiteral(" in ") + seconds +
+                   QStringLiteral(" s"));
+        lastFolder_ = folder;
+        btOpenFolder->show();
+    } else {
+        const qsizetype end = result.failure.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+        ShowStatus(QStringLiteral("Failed: ") + (end < 0 ? result.failure : result.failure.left(end)));
+    }
+    emit RunFinished();
+}
+
+QString TMain::StatusText() const { return lbStatus->text(); }
+
+void TMain::ShowStatus(const QString& text) {
+    btOpenFolder->hide();
+    lbStatus->setText(text);
+}
+
+void TMain::BuildStatusLine() {
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("StatusLine"));
+    line->setGeometry(0, kClientHeight, kClientWidth, kStatusHeight);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(8, 2, 8, 2);
+    lbStatus = PlainLabel(QString(), QStringLiteral("lbStatus"), line);
+    lbStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(lbStatus, 1);
+    btOpenFolder = new QToolButton(line);
+    btOpenFolder->setObjectName(QStringLiteral("btOpenFolder"));
+    btOpenFolder->setText(QStringLiteral("Open folder"));
+    btOpenFolder->hide();
+    row->addWidget(btOpenFolder);
+    connect(btOpenFolder, &QToolButton::clicked, this,
+            [this] { RunHandler([this] { dialogs_.OpenFolder(this, lastFolder_); }); });
+    for (QWidget* w : line->findChildren<QWidget*>()) w->setFont(font());
+
+    runTimer_ = new QTimer(this);
+    runTimer_->setInterval(100);
+    connect(runTimer_, &QTimer::timeout, this, &TMain::UpdateRunStatus);
 }
 
 void TMain::ChooseInputFile(const QString& fileName) {
@@ -469,55 +632,72 @@ void TMain::sbInputClick() {
 }
 
 void TMain::sbSelectDirClick() {
-    const QString folder = dialogs_.ChooseFolder(this, kFolderCaption, ProgramDriveRoot());
+    const QString current = edOutputPath->text();
+    const QString root = !current.isEmpty() && QFileInfo(current).isDir() ? current : ProgramDriveRoot();
+    const QString folder = dialogs_.ChooseFolder(this, kFolderCaption, root);
     if (!folder.isEmpty()) edOutputPath->setText(folder);
 }
 
-QString TMain::DroppedCsv(const QMimeData* data) {
+TMain::Dropped TMain::DroppedItem(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-            return QDir::toNativeSeparators(url.toLocalFile());
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = QDir::toNativeSeparators(url.toLocalFile());
+        if (QFileInfo(url.toLocalFile()).isDir()) return {Dropped::Folder, path};
+        if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return {Dropped::Csv, path};
+        return {Dropped::Other, path};
+    }
     return {};
 }
 
-bool TMain::HandleDrag(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* e = static_cast<QDragMoveEvent*>(event);
-            if (DroppedCsv(e->mimeData()).isEmpty()) return false;
-            e->acceptProposedAction();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(event);
-            const QString file = DroppedCsv(e->mimeData());
-            if (file.isEmpty()) return false;
-            e->acceptProposedAction();
-            RunHandler([this, &file] { ChooseInputFile(file); });
-            return true;
-        }
-        default:
-            return false;
+bool TMain::HandleDrag(QEvent* event, QObject* target) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* e = static_cast<QDropEvent*>(event);
+    const Dropped item = DroppedItem(e->mimeData());
+    const bool onOutput = target == edOutputPath;
+    switch (item.kind) {
+        case Dropped::None:
+            return false;  // text: the field's own
+        case Dropped::Other:
+        case Dropped::Folder:
+            if (item.kind == Dropped::Other || !onOutput) {
+                if (type == QEvent::DragEnter)
+                    ShowStatus(item.kind == Dropped::Other
+                                   ? QStringLiteral("Not a .csv file: ") + item.path
+                                   : QStringLiteral("A folder is taken on Output Path only: ") + item.path);
+                e->ignore();
+                return true;
+            }
+            break;
+        case Dropped::Csv:
+            break;
     }
+    e->acceptProposedAction();
+    if (type == QEvent::Drop)
+        RunHandler([this, &item] {
+            if (item.kind == Dropped::Folder)
+                edOutputPath->setText(item.path);
+            else
+                ChooseInputFile(item.path);
+        });
+    return true;
 }
 
 void TMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (!HandleDrag(event)) event->ignore();
+    if (!HandleDrag(event, this)) event->ignore();
 }
 
 void TMain::dragMoveEvent(QDragMoveEvent* event) {
-    if (!HandleDrag(event)) event->ignore();
+    if (!HandleDrag(event, this)) event->ignore();
 }
 
 void TMain::dropEvent(QDropEvent* event) {
-    if (!HandleDrag(event)) event->ignore();
+    if (!HandleDrag(event, this)) event->ignore();
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type t = event->type();
-    if ((t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) && HandleDrag(event)) return true;
+    if (HandleDrag(event, watched)) return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -12,14 +12,20 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QMimeData;
+class QPushButton;
 class QRadioButton;
+class QSettings;
 class QTabWidget;
+class QTimer;
+class QToolButton;
 
 namespace rs {
 
 class Dialogs;
+class RunWorker;
 
 class TMain : public QWidget {
     Q_OBJECT
@@ -27,9 +33,12 @@ public:
     static constexpr int kClientWidth = 808;
     static constexpr int kClientHeight = 524;
     static constexpr int kPageControlHeight = 291;
+    static constexpr int kStatusHeight = 26;  // the status line, under the pages
+    static constexpr int kWindowHeight = kClientHeight + kStatusHeight;
     static constexpr int kStartPage = 1;  // "Regions.CSV"
 
-    explicit TMain(Dialogs& dialogs, QWidget* parent = nullptr);
+    // store: where the fields are remembered between runs of the program.
+    TMain(Dialogs& dialogs, QSettings& store, QWidget* parent = nullptr);
     ~TMain() override;
 
     // The lines of the input file last loaded; owned by the window.
@@ -46,8 +55,18 @@ public:
     void sbSelectDirClick();
     // Takes a file as the open-file dialog's confirmed choice (the "..." button, a dropped file).
     void ChooseInputFile(const QString& fileName);
-    // A generator's button: gathers the common fields and its page's fields, runs the frame.
+    // A generator's button: gathers the common fields and its page's fields and starts the
+    // frame on a worker thread. Does nothing while a run is going on.
     void GeneratorClick(const GeneratorSpec& g);
+    bool Running() const { return run_ != nullptr; }
+    // The text of the status line.
+    QString StatusText() const;
+
+    // The action area beside the numbering hint: a button that runs `handler` through RunHandler.
+    QPushButton* AddAction(const QString& name, const QString& caption, std::function<void()> handler);
+
+signals:
+    void RunFinished();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -59,6 +78,7 @@ private:
     struct Page {
         QWidget* sheet = nullptr;
         std::map<std::string, QWidget*> fields;  // setting controls by name
+        std::vector<const SettingSpec*> specs;   // each field's, in page order (the first generator's)
         std::map<std::string, std::vector<QRadioButton*>> radios;  // items of each radio group
     };
     struct OpenDialog {
@@ -67,23 +87,52 @@ private:
     };
 
     void BuildCommonPart();
+    void BuildStatusLine();
+    void RestoreSettings();
+    void SaveSettings() const;
+    // "Defaults": the current page's fields back to their start values.
+    void DefaultsClick();
+    void ShowStatus(const QString& text);
+    void UpdateRunStatus();
+    void EndRun();
     void BuildPages();
     void BuildPage(const PageSpec& spec);
     QString FieldText(const Page& page, const SettingSpec& s) const;
+    // The one way a field is set (presets, Defaults, remembered values); a radio item set here
+    // loads no preset. Returns false for a value the field does not take.
+    bool SetField(const Page& page, const std::string& name, const QString& value);
     // rgGameClick and its like: item `index` of a radio group loads its preset.
     void LoadPreset(const PageSpec& spec, const SettingSpec& radio, size_t index);
-    // The path of a .csv file carried by a drag, or the empty text.
-    static QString DroppedCsv(const QMimeData* data);
-    bool HandleDrag(QEvent* event);
+    // What a drag carries: the first local file or folder of its URLs.
+    struct Dropped {
+        enum Kind { None, Csv, Folder, Other } kind = None;
+        QString path;
+    };
+    static Dropped DroppedItem(const QMimeData* data);
+    // A .csv file anywhere chooses the input; a folder on the output field sets it; other
+    // files are refused, with a word on the status line. Returns whether the event was taken.
+    bool HandleDrag(QEvent* event, QObject* target);
 
     Dialogs& dialogs_;
+    QSettings& store_;
+    bool settingFields_ = false;  // radio items set by SetField load no preset
     std::unique_ptr<Sheet> slCSVFile;
     OpenDialog ODInput;
     QLineEdit* edInputFile = nullptr;
     QLineEdit* edOutputPath = nullptr;
     QTabWidget* PageControl = nullptr;
     std::map<std::string, Page> pages_;               // by page control name
+    std::vector<std::string> pageOrder_;
     std::map<std::string, std::string> generatorPage_;  // generator -> its page
+    std::vector<QPushButton*> runButtons_;
+    QWidget* actions_ = nullptr;
+    QLabel* lbStatus = nullptr;
+    QToolButton* btOpenFolder = nullptr;
+    QString lastFolder_;  // of the last run that succeeded
+    RunWorker* run_ = nullptr;
+    QString runCaption_;
+    RunRequest runRequest_;
+    QTimer* runTimer_ = nullptr;
 };
 
 // Root of the drive that holds the program ("/" on Linux, "C:\" on Windows).

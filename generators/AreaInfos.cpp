@@ -9,6 +9,7 @@ namespace {
 void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) {
     Fields row;
     for (int i = 1; i < SL.Count(); ++i) {
+        WalkedRows(i);
         row.Read(SL, i);
         const std::u16string_view Area = row[2], Color = row[3], AreaType = row[4], OutLine = row[5],
                                   MdOutLine = row[6], TradeZonePos = row[7], SmOutLine = row[8], SquarePos = row[9],

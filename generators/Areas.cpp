@@ -253,6 +253,7 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     bool ended = false;
     for (int i = 1;;) {
         while (queued < kAhead && !ended && i < slCSVFile.Count()) {
+            WalkedRows(i);
             Fields& row = aheadRows[(first + queued) % kAhead];
             row.Read(slCSVFile, i++);
             if (row[2] == u"NULL") {

@@ -22,6 +22,7 @@ std::u16string_view TrimView(std::u16string_view s) {
 void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
     Fields f;
     for (int i = 0; i < slCSVFile.Count(); ++i) {
+        WalkedRows(i);
         f.Read(slCSVFile, i);
         const std::u16string_view Line = TrimView(f[1]);
         if (Line.find(u"//") != std::u16string_view::npos) {

@@ -9,6 +9,7 @@ namespace {
 void MakeColonialAreas(const Sheet& slCSVFile, OutputWriter& list) {
     Fields row;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
+        WalkedRows(i);
         row.Read(slCSVFile, i);
         const std::u16string_view cuRgnName = row[2], cuAreaName = row[3];
         const bool cuIsCapital = row[4] == u"1";

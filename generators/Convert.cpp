@@ -84,6 +84,7 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
     Fields row;
     try {
         for (int i = FirstLine; i < slCSVFile.Count(); ++i) {
+            WalkedRows(i);
             slOutput.Clear();
             Datas = slCSVFile[i];
             while (!Datas.empty() && Datas.back() == u';') Datas.pop_back();

@@ -9,6 +9,35 @@
 
 namespace rs {
 
+namespace {
+// The walk of the run on this thread: where its progress goes.
+struct Walk {
+    Reporter& reporter;
+    long long rows;
+    long long next = 0;
+};
+thread_local Walk* gWalk = nullptr;
+constexpr long long kWalkStep = 4096;  // rows between two reports
+
+class WalkScope {
+public:
+    explicit WalkScope(Walk& w) : outer_(gWalk) { gWalk = &w; }
+    ~WalkScope() { gWalk = outer_; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    Walk* outer_;
+};
+}  // namespace
+
+void WalkedRows(long long index) {
+    Walk* w = gWalk;
+    if (!w || index < w->next) return;
+    w->next = index + kWalkStep;
+    w->reporter.Progress(index, w->rows);
+}
+
 void SetMaxOutputLines(long long n) { LineList::SetMaxLines(n); }
 long long MaxOutputLines() { return LineList::MaxLines(); }
 
@@ -122,7 +151,13 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFil
         Sheet& rows = g.ownInputList ? own : slCSVFile;
         rows.LoadFromFile(request.inputFile);
         RunContext ctx(request.outputPath, reporter);
-        const Outputs outputs = g.run(rows, request.settings, ctx);
+        Walk walk{reporter, rows.Count()};
+        const Outputs outputs = [&] {
+            const WalkScope scope(walk);
+            reporter.Progress(0, walk.rows);
+            return g.run(rows, request.settings, ctx);
+        }();
+        reporter.Progress(walk.rows, walk.rows);
         ctx.CommitStreams();
         for (const auto& o : outputs) ctx.Save(o.name, o.lines);
         ctx.CommitSaves();

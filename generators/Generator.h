@@ -91,6 +91,8 @@ public:
     virtual void Message(const std::u16string& text) = 0;  // modal message box
     virtual void Error(const std::u16string& text) = 0;    // default error report
     virtual void Saved(const std::u16string& path) { (void)path; }
+    // Rows walked of the sheet's rows, now and then during a run; may throw RunAborted to stop the run.
+    virtual void Progress(long long walked, long long rows) { (void)walked, (void)rows; }
 };
 
 // Thrown by a generator that has shown its own message and ends the run as failed.
@@ -127,6 +129,10 @@ private:
     };
     std::vector<Streamed> streams_;
 };
+
+// A generator's walk calls this with the list index it has reached; the frame passes it on, now and
+// then, to the run's Reporter as Progress. Outside a run of the frame it does nothing.
+void WalkedRows(long long index);
 
 // rows: the loaded input file. The outputs it streams (ctx.Stream), then the ones it returns,
 // are saved in order after the walk; a generator that must write during its walk calls

@@ -20,6 +20,7 @@ void MakeLeviesScript(const Sheet& slCSVFile, const LeviesSettings& set, OutputW
     std::u16string cuNationAlias;
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
+        WalkedRows(i);
         f.Read(slCSVFile, i);
         // The end marker is field 1 whatever column holds the nation.
         if (f[1] == u"NULL") break;

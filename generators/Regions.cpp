@@ -43,6 +43,7 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunCont
     std::u16string cuFaction, cuRegion;
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
+        WalkedRows(i);
         f.Read(slCSVFile, i);
         if (IsScriptNameRow(f)) continue;
         const std::u16string_view Region = f[set.edRegion];

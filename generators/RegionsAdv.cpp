@@ -74,6 +74,7 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
     Fields f;
     std::array<std::u16string_view, kMerCount> res;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
+        WalkedRows(i);
         f.Read(slCSVFile, i);
         if (IsScriptNameRow(f)) continue;
         // The running column counter: every column costs one step, read or not, so the five

@@ -9,6 +9,7 @@ namespace {
 void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
     Fields f;
     for (int i = 1; i < SL.Count(); ++i) {
+        WalkedRows(i);
         f.Read(SL, i);
         const std::u16string_view FacTag = f[1];
         // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.

@@ -404,6 +404,7 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
     // A negative header count reads before the first line, which fails with the list error.
     std::u16string Datas;
     for (int i = headers; i < rows.Count(); ++i) {
+        WalkedRows(i);
         rows.Read(i, Datas);
         if (Datas.starts_with(u";;"sv)) break;
         if (Datas.starts_with(u"//"sv)) continue;

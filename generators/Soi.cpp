@@ -48,6 +48,7 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     Fields f;
     int end = 1;
     for (; end < SL.Count(); ++end) {
+        WalkedRows(end);
         f.Read(SL, end);
         const std::u16string_view Area = f[1];
         if (Area.empty()) break;

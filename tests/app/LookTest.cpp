@@ -3,6 +3,7 @@
 #include "WindowSupport.h"
 #include "app/URowsmith.h"
 #include "app/UpDown.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -29,7 +31,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 class Look : public ::testing::Test {
 protected:
     FakeDialogs dialogs;
-    std::unique_ptr<TMain> main = std::make_unique<TMain>(dialogs);
+    rs::test::TempDir storeDir;
+    QSettings store{QString::fromStdU16String(storeDir.File("settings.ini")), QSettings::IniFormat};
+    std::unique_ptr<TMain> main = std::make_unique<TMain>(dialogs, store);
     QTabWidget* pages = main->findChild<QTabWidget*>(QStringLiteral("PageControl"));
 
     template <class T = QWidget>

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
@@ -70,7 +71,9 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
 class RealWindow : public ::testing::Test {
 public:
     ModalDialogs dialogs;
-    std::unique_ptr<TMain> main = std::make_unique<TMain>(dialogs);
+    test::TempDir storeDir;  // a settings store of its own: every field starts at its default
+    QSettings store{QString::fromStdU16String(storeDir.File("settings.ini")), QSettings::IniFormat};
+    std::unique_ptr<TMain> main = std::make_unique<TMain>(dialogs, store);
 
     void SetUp() override {
         main->show();

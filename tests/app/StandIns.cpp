@@ -1,10 +1,17 @@
 // Stand-ins for generators that this binary does not link: they register under the real
 // names, so their pages are built by the window as the real ones will be, and they
 // write back the settings record they were given.
+#include "StandIns.h"
 #include "generators/Generator.h"
 #include "text/QMProcUtils.h"
 
+#include <thread>
+
 namespace rs::test {
+
+std::atomic<bool> gHoldWeather2{false};
+std::atomic<int> gWeather2Runs{0};
+
 namespace {
 
 // "Settings.txt": one "name=value" line per setting, in the registry's order.
@@ -66,6 +73,8 @@ GeneratorSpec Weather2() {
     g.settings.push_back({"edOwn", u"Own", u"x", SettingKind::Text});
     g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
     g.run = [](const Sheet& rows, const Settings& s, RunContext&) {
+        ++gWeather2Runs;
+        while (gHoldWeather2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return EchoSettings("weather2", {"edShared", "edOwn"}, rows, s);
     };
     return g;

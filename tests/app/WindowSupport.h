@@ -2,6 +2,9 @@
 // Test support for the window: dialogs that tests answer, and the running application.
 #include "app/Dialogs.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -26,6 +29,9 @@ struct FakeDialogs : Dialogs {
     std::vector<FolderCall> folderCalls;
     std::vector<std::string> messages;  // UTF-8
     std::vector<std::string> errors;
+    std::vector<std::string> openedFolders;
+    std::function<void(const QString&)> onBox;  // runs as a box is shown, before it is answered
+    bool boxesOnTheWindowsThread = true;
 
     QString OpenFile(QWidget*, const QString& qtFilter, const QString& fileName) override {
         opens.push_back({qtFilter.toStdString(), fileName.toStdString()});
@@ -48,8 +54,15 @@ struct FakeDialogs : Dialogs {
         folders.pop_front();
         return answer;
     }
-    void Message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
-    void Error(QWidget*, const QString& text) override { errors.push_back(text.toStdString()); }
+    void Message(QWidget*, const QString& text) override { Box(messages, text); }
+    void Error(QWidget*, const QString& text) override { Box(errors, text); }
+    void OpenFolder(QWidget*, const QString& folder) override { openedFolders.push_back(folder.toStdString()); }
+
+    void Box(std::vector<std::string>& into, const QString& text) {
+        boxesOnTheWindowsThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+        into.push_back(text.toStdString());
+        if (onBox) onBox(text);
+    }
 };
 
 // Where the tests leave screenshots for a person to look at.

@@ -1,5 +1,5 @@
 // The real window, driven through its controls, with the splitter and stand-in generators.
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 #include "app/Style.h"
 #include "app/URowsmith.h"
 #include "app/UpDown.h"
@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QtTest/QTest>
 
 #include <memory>
 #include <stdexcept>
@@ -31,57 +33,18 @@ using rs::test::Ansi;
 using rs::test::Crlf;
 using rs::test::FakeDialogs;
 using rs::test::TempDir;
+using rs::test::Window;
 
 namespace {
 
 const std::string kSheet = "UID;Name;Type;Alias\n12;Paris;City;par\n";
 
-class Window : public ::testing::Test {
-public:
-    FakeDialogs dialogs;
-    std::unique_ptr<TMain> main = std::make_unique<TMain>(dialogs);
-
-    template <class T = QWidget>
-    T* Find(const std::string& name) const {
-        T* w = main->findChild<T*>(QString::fromStdString(name));
-        if (!w) throw std::runtime_error("no control " + name);
-        return w;
-    }
-    QWidget* Page(const std::string& name) const { return Find(name); }
-    std::string Text(const std::string& name) const { return Find<QLineEdit>(name)->text().toStdString(); }
-    void Type(const std::string& name, const std::string& text) const {
-        Find<QLineEdit>(name)->setText(QString::fromStdString(text));
-    }
-    void Type(const std::string& name, const std::u16string& text) const {
-        Find<QLineEdit>(name)->setText(QString::fromStdU16String(text));
-    }
-    void Click(const std::string& name) const { Find<QAbstractButton>(name)->click(); }
-    // The label that names a field.
-    std::string LabelOf(QWidget* field) const {
-        for (QLabel* l : main->findChildren<QLabel*>())
-            if (l->buddy() == field) return l->text().toStdString();
-        return "(no label)";
-    }
-    void ExpectNoBoxes() const {
-        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
-        EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
-    }
-    // The focusable controls of a page in tab order, from `first`.
-    std::vector<std::string> TabChain(QWidget* page, QWidget* first) const {
-        std::vector<std::string> names;
-        QWidget* w = first;
-        do {
-            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty())
-                names.push_back(w->objectName().toStdString());
-            w = w->nextInFocusChain();
-        } while (w != first);
-        return names;
-    }
-};
-
 TEST_F(Window, StartState) {
     EXPECT_EQ(main->windowTitle().toStdString(), "CSV file to TORVEX data files 0.85");
-    EXPECT_EQ(main->size(), QSize(808, 524));
+    // The client area of 808 x 524, and the status line under it.
+    EXPECT_EQ(main->size(), QSize(808, 524 + TMain::kStatusHeight));
+    EXPECT_EQ(Find("StatusLine")->geometry(), QRect(0, 524, 808, TMain::kStatusHeight));
+    EXPECT_EQ(main->StatusText().toStdString(), "");
     EXPECT_EQ(main->minimumSize(), main->maximumSize()) << "the border does not resize";
     const Qt::WindowFlags flags = main->windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -218,9 +181,10 @@ TEST_F(Window, SpinnerWritesItsPositionIntoTheField) {
         for (int i = 0; i < std::abs(s.steps); ++i) (s.steps > 0 ? ud->UpButton() : ud->DownButton())->click();
         EXPECT_EQ(Text("edStartLine"), s.shown) << (s.typed ? s.typed : "") << " " << s.steps;
     }
-    // The field itself takes any text.
-    Type("edStartLine", std::string("a;b"));
-    EXPECT_EQ(Text("edStartLine"), "a;b");
+    // The field itself takes what a number field takes.
+    Find<QLineEdit>("edStartLine")->clear();
+    QTest::keyClicks(Find<QLineEdit>("edStartLine"), QStringLiteral("a;b-12"));
+    EXPECT_EQ(Text("edStartLine"), "-12");
 }
 
 TEST_F(Window, ChoosingAndCancellingTheInputFile) {
@@ -255,16 +219,28 @@ TEST_F(Window, ChoosingAndCancellingTheInputFile) {
 }
 
 TEST_F(Window, FolderChooser) {
-    Type("edOutputPath", std::string("kept"));
-    dialogs.folders = {"", "/tmp/out"};
-    Click("sbSelectDir");
-    EXPECT_EQ(Text("edOutputPath"), "kept");
-    Click("sbSelectDir");
-    EXPECT_EQ(Text("edOutputPath"), "/tmp/out");
-    ASSERT_EQ(dialogs.folderCalls.size(), 2u);
-    for (const auto& call : dialogs.folderCalls) {
-        EXPECT_EQ(call.caption, "Choose an output folder");
-        EXPECT_EQ(call.root, "/");
+    TempDir dir;
+    struct Step {
+        std::string typed;  // the output folder before the press
+        QString answer;     // "" cancels
+        std::string root;   // where the chooser opens
+        std::string result;
+    };
+    const Step steps[] = {
+        {"kept", "", "/", "kept"},
+        {"kept", "/tmp/out", "/", "/tmp/out"},
+        {dir.path().string(), "", dir.path().string(), dir.path().string()},  // an existing folder
+        {(dir.path() / "gone").string(), "", "/", (dir.path() / "gone").string()},
+        {"", "", "/", ""},
+    };
+    for (const Step& s : steps) {
+        Type("edOutputPath", s.typed);
+        dialogs.folders.push_back(s.answer);
+        Click("sbSelectDir");
+        EXPECT_EQ(Text("edOutputPath"), s.result) << s.typed;
+        ASSERT_FALSE(dialogs.folderCalls.empty());
+        EXPECT_EQ(dialogs.folderCalls.back().caption, "Choose an output folder");
+        EXPECT_EQ(dialogs.folderCalls.back().root, s.root) << s.typed;
     }
     ExpectNoBoxes();
 }
@@ -305,7 +281,7 @@ TEST_F(Window, ConvertRunsTheSplitterOnTheWindowsFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        main = std::make_unique<TMain>(dialogs);
+        FreshStart();
         TempDir dir;
         Type("edInputFile", dir.Write("sheet.csv", Ansi(kSheet)));
         Type("edOutputPath", dir.u16());
@@ -430,24 +406,32 @@ bool DropOn(QWidget* target, const QList<QUrl>& urls) {
 }
 
 TEST_F(Window, DroppingACsvFileChoosesIt) {
+    TempDir dir;
+    const std::string folder = dir.path().string();
     struct Case {
         const char* target;
-        const char* file;
+        std::string file;
         bool taken;
-        const char* input;
-        const char* output;
+        std::string input, output, status;
     };
     const Case cases[] = {
-        {"Main", "/data/sheet.csv", true, "/data/sheet.csv", "/data"},
-        {"edInputFile", "/other/UNITS.CSV", true, "/other/UNITS.CSV", "/other"},
-        {"edOutputPath", "/x/y.csv", true, "/x/y.csv", "/x"},
-        {"Main", "/data/notes.txt", false, "/x/y.csv", "/x"},
+        {"Main", "/data/sheet.csv", true, "/data/sheet.csv", "/data", ""},
+        {"edInputFile", "/other/UNITS.CSV", true, "/other/UNITS.CSV", "/other", ""},
+        {"edOutputPath", "/x/y.csv", true, "/x/y.csv", "/x", ""},
+        {"Main", "/data/notes.txt", false, "/x/y.csv", "/x", "Not a .csv file: /data/notes.txt"},
+        {"edInputFile", "/data/notes.txt", false, "/x/y.csv", "/x", "Not a .csv file: /data/notes.txt"},
+        // A folder sets the output folder, on the output field only.
+        {"edOutputPath", folder, true, "/x/y.csv", folder, ""},
+        {"edInputFile", "/", false, "/x/y.csv", folder, "A folder is taken on Output Path only: /"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        main->findChild<QLabel*>(QStringLiteral("lbStatus"))->clear();
         QWidget* target = std::string(c.target) == "Main" ? main.get() : Find(c.target);
-        EXPECT_EQ(DropOn(target, {QUrl::fromLocalFile(c.file)}), c.taken) << c.file;
-        EXPECT_EQ(Text("edInputFile"), c.input) << c.file;
-        EXPECT_EQ(Text("edOutputPath"), c.output) << c.file;
+        EXPECT_EQ(DropOn(target, {QUrl::fromLocalFile(QString::fromStdString(c.file))}), c.taken);
+        EXPECT_EQ(Text("edInputFile"), c.input);
+        EXPECT_EQ(Text("edOutputPath"), c.output);
+        EXPECT_EQ(main->StatusText().toStdString(), c.status);
     }
     // The dropped file is the dialog's choice: a cancel restores it.
     Type("edInputFile", std::string("typed"));

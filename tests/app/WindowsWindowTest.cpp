@@ -1,7 +1,7 @@
 // The window as only Windows has it: drive letters and "\" in its paths, the code page of
 // GetACP(), the style from the resources of a static program, dropped files with Windows
 // paths, and the toolkit's file dialogs.
-#include "WindowSupport.h"
+#include "WindowFixture.h"
 #include "app/Style.h"
 #include "app/URowsmith.h"
 #include "support/TestSupport.h"
@@ -39,23 +39,8 @@ using rs::test::TempDir;
 
 namespace {
 
-class WindowsWindow : public ::testing::Test {
-public:
-    FakeDialogs dialogs;
-    std::unique_ptr<TMain> main = std::make_unique<TMain>(dialogs);
-
-    template <class T = QWidget>
-    T* Find(const std::string& name) const {
-        T* w = main->findChild<T*>(QString::fromStdString(name));
-        if (!w) throw std::runtime_error("no control " + name);
-        return w;
-    }
-    std::string Text(const std::string& name) const { return Find<QLineEdit>(name)->text().toStdString(); }
-    void Type(const std::string& name, const std::u16string& text) const {
-        Find<QLineEdit>(name)->setText(QString::fromStdU16String(text));
-    }
-    void Click(const std::string& name) const { Find<QAbstractButton>(name)->click(); }
-};
+// The window's tests' own fixture: a settings store of its own, clicks that wait for the run.
+class WindowsWindow : public rs::test::Window {};
 
 // The system's text for an error, as the failures quote it (English where it has one).
 std::string SystemText(DWORD err) {

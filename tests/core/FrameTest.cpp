@@ -39,6 +39,17 @@ GeneratorSpec EchoSpec(const char* name, bool own) {
 
 const Registrar echo{[] { return EchoSpec("test-echo", false); }};
 const Registrar echoOwn{[] { return EchoSpec("test-echo-own", true); }};
+// Walks every row, then writes one file.
+const Registrar walks{[] {
+    GeneratorSpec g = EchoSpec("test-walk", false);
+    g.run = [](const Sheet& rows, const Settings&, RunContext&) {
+        for (int i = 1; i < rows.Count(); ++i) WalkedRows(i);
+        LineList out;
+        out.Add(u"walked");
+        return OneOutput(u"w.txt", std::move(out));
+    };
+    return g;
+}};
 const Registrar aborts{[] {
     GeneratorSpec g = EchoSpec("test-abort", false);
     g.run = [](const Sheet&, const Settings&, RunContext& ctx) -> Outputs {
@@ -47,6 +58,40 @@ const Registrar aborts{[] {
     };
     return g;
 }};
+
+TEST(Frame, ReportsTheRowsWalkedAndAReportMayStopTheRun) {
+    TempDir dir;
+    std::string sheet = "h\r\n";
+    for (int i = 1; i <= 20000; ++i) sheet += std::to_string(i) + "\r\n";
+    const auto in = dir.Write("in.csv", sheet);
+    const GeneratorSpec* g = FindGenerator("test-walk");
+    ASSERT_NE(g, nullptr);
+    Sheet rows;
+
+    rs::test::Recorder all;
+    EXPECT_EQ(rs::Run(*g, {in, dir.u16(), Settings(g->settings)}, rows, all), RunStatus::Ok);
+    ASSERT_GE(all.progress.size(), 4u) << "a few reports along a long walk";
+    EXPECT_EQ(all.progress.front(), (std::pair<long long, long long>{0, 20001}));
+    EXPECT_EQ(all.progress.back(), (std::pair<long long, long long>{20001, 20001}));
+    for (size_t i = 1; i < all.progress.size(); ++i) {
+        EXPECT_LE(all.progress[i - 1].first, all.progress[i].first);
+        EXPECT_EQ(all.progress[i].second, 20001);
+    }
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.csv", "w.txt"}));
+
+    // A reporter that stops the run halfway: nothing is saved, and no report is shown.
+    TempDir other;
+    rs::test::Recorder stopping;
+    stopping.stopAt = 10000;
+    EXPECT_EQ(rs::Run(*g, {in, other.u16(), Settings(g->settings)}, rows, stopping), RunStatus::Failed);
+    EXPECT_LT(stopping.progress.back().first, 20001);
+    EXPECT_TRUE(stopping.messages.empty());
+    EXPECT_TRUE(stopping.errors.empty());
+    EXPECT_EQ(other.List(), std::vector<std::string>{});
+
+    // Outside a run of the frame a walk reports to nobody.
+    WalkedRows(5);
+}
 
 TEST(Frame, MissingInputWritesNothingAndKeepsTheList) {
     TempDir dir;
