@@ -163,29 +163,65 @@ QFrame* Line(QWidget* parent, QFrame::Shape shape, int x, int y, int w, int h) {
 
 QSize PageLayout::Place(std::vector<Section>& sections, QWidget* parent) {
     const int usable = height_ - 2 * kMargin;
+    auto measure = [](Section& section, int room) {
+        std::vector<Measured> items;
+        for (Block& b : section.blocks) items.push_back(Measure(b));
+        ShrinkNotes(items, room);
+        return items;
+    };
+    auto widthOf = [](const std::vector<Column>& columns) {
+        int w = 0;
+        for (size_t i = 0; i < columns.size(); ++i) w += columns[i].width() + (i ? kColumnGap : 0);
+        return w;
+    };
+
+    // The corner first: what flows beside it must know where it is.
+    int cornerLeft = width_, cornerBottom = kMargin, right = 0, bottom = 0;
+    for (Section& section : sections) {
+        if (!section.corner || section.blocks.empty()) continue;
+        const std::vector<Measured> items = measure(section, usable);
+        const std::vector<Column> columns = Flow(items, usable);
+        const int x = cornerLeft - kMargin - widthOf(columns);
+        int colX = x;
+        for (const Column& c : columns) {
+            cornerBottom = std::max(cornerBottom, PlaceColumn(c, colX, kMargin));
+            colX += c.width() + kColumnGap;
+        }
+        cornerLeft = x;
+        right = std::max(right, width_ - kMargin);
+        bottom = std::max(bottom, cornerBottom);
+    }
+
     struct Placed {
         int x, width, bottom;
     };
     std::vector<Placed> placed;
-    int x = kMargin, right = 0, bottom = 0;
+    int x = kMargin;
     for (Section& section : sections) {
-        std::vector<Measured> items;
-        for (Block& b : section.blocks) items.push_back(Measure(b));
-        if (items.empty()) continue;
-        ShrinkNotes(items, usable);
-        const std::vector<Column> columns = Flow(items, usable);
+        if (section.corner || section.blocks.empty()) continue;
+        std::vector<Measured> items = measure(section, usable);
+        std::vector<Column> columns = Flow(items, usable);
+        int top = kMargin, room = usable;
+        const int start = placed.empty() ? x : x + 2 * kSectionGap;
+        if (start + widthOf(columns) > cornerLeft - kSectionGap) {
+            top = cornerBottom + kSectionGap;
+            room = kMargin + usable - top;
+            items = measure(section, room);
+            columns = Flow(items, room);
+        }
 
         // Under an earlier section, when it fits there.
         bool stacked = false;
-        if (columns.size() == 1) {
+        if (columns.size() == 1 && top == kMargin) {
             const Column& c = columns.front();
             for (size_t i = 0; i < placed.size() && !stacked; ++i) {
                 Placed& p = placed[i];
-                const int top = p.bottom + 2 * kSectionGap;
+                const int below = p.bottom + 2 * kSectionGap;
                 const bool last = i + 1 == placed.size();
-                if (top + c.height() > kMargin + usable || (!last && c.width() > p.width)) continue;
+                if (below + c.height() > kMargin + usable || (!last && c.width() > p.width)) continue;
+                if (p.x + std::max(p.width, c.width()) > cornerLeft - kSectionGap && below < cornerBottom) continue;
                 Line(parent, QFrame::HLine, p.x, p.bottom + kSectionGap - 1, std::max(p.width, c.width()), 2);
-                p.bottom = PlaceColumn(c, p.x, top);
+                p.bottom = PlaceColumn(c, p.x, below);
                 p.width = std::max(p.width, c.width());
                 bottom = std::max(bottom, p.bottom);
                 right = std::max(right, p.x + p.width);
@@ -201,7 +237,7 @@ QSize PageLayout::Place(std::vector<Section>& sections, QWidget* parent) {
         }
         for (size_t ci = 0; ci < columns.size(); ++ci) {
             const Column& c = columns[ci];
-            const int b = PlaceColumn(c, x, kMargin);
+            const int b = PlaceColumn(c, x, top);
             placed.push_back({x, c.width(), b});
             bottom = std::max(bottom, b);
             right = std::max(right, x + c.width());

@@ -22,6 +22,7 @@ struct Block {
 
 struct Section {
     std::vector<Block> blocks;
+    bool corner = false;  // one column at the top right corner; sections that reach under it start below it
 };
 
 class PageLayout {
@@ -31,13 +32,13 @@ public:
     static constexpr int kSectionGap = 12;
     static constexpr int kMinFlexible = 60;
 
-    explicit PageLayout(int height) : height_(height) {}
+    PageLayout(int height, int width) : height_(height), width_(width) {}
     // Places every section's widgets; returns the size that they cover, margins included.
     // Lines between sections are made as children of `parent`.
     QSize Place(std::vector<Section>& sections, QWidget* parent);
 
 private:
-    int height_;
+    int height_, width_;
 };
 
 }  // namespace rs

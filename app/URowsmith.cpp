@@ -1,10 +1,12 @@
 #include "app/URowsmith.h"
 
 #include "app/Dialogs.h"
+#include "app/Mnemonics.h"
 #include "app/PageLayout.h"
 #include "app/RunWorker.h"
 #include "app/UpDown.h"
 #include "text/Failure.h"
+#include "text/Files.h"
 #include "text/QMProcUtils.h"
 
 #include <QCheckBox>
@@ -67,6 +69,33 @@ std::u16string U(const QString& s) { return s.toStdU16String(); }
 
 // Captions of buttons, boxes and tabs: an "&" is text, not a keyboard mnemonic.
 QString Caption(std::u16string_view s) { return Q(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// Where the pages place some of their texts, beyond the rule that a generator's first label heads
+// its part of the page and the others follow its settings; and which are bold.
+enum class TextPlace { Flow, Heading, AfterSettings, AboveButton, Beside };
+struct TextLook {
+    const char* control;
+    bool bold;
+    TextPlace place;
+    const char* beside;  // TextPlace::Beside: the field whose row it joins
+};
+constexpr TextLook kTextLooks[] = {
+    {"lbBasicFormat", true, TextPlace::AboveButton, nullptr},
+    {"lbAdvFormat", true, TextPlace::Heading, nullptr},
+    {"lbHintMetaAreas", false, TextPlace::Beside, "edAreaElt"},
+    {"lbHintAliasOffSet", false, TextPlace::AfterSettings, nullptr},
+};
+// Generators whose part of the page sits in its top right corner.
+constexpr const char* kCornerGenerators[] = {"colonial-areas"};
+
+TextLook LookOf(const std::string& control) {
+    for (const TextLook& l : kTextLooks)
+        if (control == l.control) return l;
+    return {nullptr, false, TextPlace::Flow, nullptr};
+}
+
+// Letters that the window's own actions hold on every page ("&Defaults").
+const QString kWindowMnemonics = QStringLiteral("d");
 
 const QRegularExpression& NumberPattern() {
     static const QRegularExpression pattern(QStringLiteral("-?[0-9]*"));
@@ -136,6 +165,20 @@ TMain::TMain(Dialogs& dialogs, QSettings& store, QWidget* parent)
     BuildCommonPart();
     BuildPages();
     BuildStatusLine();
+    // Ctrl+Tab and Ctrl+Shift+Tab change the page from anywhere in the window.
+    const std::pair<QList<QKeySequence>, int> pageKeys[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_Tab)}, 1},
+        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}, -1},
+    };
+    for (const auto& [keys, step] : pageKeys)
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+                const int n = PageControl->count();
+                PageControl->setCurrentIndex((PageControl->currentIndex() + step + n) % n);
+            });
+        }
     setAcceptDrops(true);
     // Fields take text drops themselves; a dropped sheet is the window's.
     for (QWidget* w : findChildren<QWidget*>())
@@ -191,7 +234,7 @@ void TMain::BuildCommonPart() {
         auto* button = new QToolButton(this);
         button->setObjectName(buttonName);
         button->setText(QStringLiteral("..."));
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setGeometry(buttonX, y, 28, rowH);
         return std::pair{edit, button};
     };
@@ -205,6 +248,7 @@ void TMain::BuildCommonPart() {
             QStringLiteral("sbSelectDir"), 128);
     connect(sbInput, &QToolButton::clicked, this, [this] { RunHandler([this] { sbInputClick(); }); });
     connect(sbSelectDir, &QToolButton::clicked, this, [this] { RunHandler([this] { sbSelectDirClick(); }); });
+    lastAction_ = sbSelectDir;
 
     auto* hint = PlainLabel(QStringLiteral("All numbering start at 1, there is no column or line 0"),
                             QStringLiteral("lbHintNumbering"), this);
@@ -229,8 +273,7 @@ void TMain::BuildCommonPart() {
     PageControl->setGeometry(0, kClientHeight - kPageControlHeight, kClientWidth, kPageControlHeight);
     PageControl->setUsesScrollButtons(true);
 
-    setTabOrder(edInputFile, edOutputPath);
-    setTabOrder(edOutputPath, PageControl);
+    // The Tab order is the order in which the controls are made: reading order.
 }
 
 QPushButton* TMain::AddAction(const QString& name, const QString& caption, std::function<void()> handler) {
@@ -238,6 +281,9 @@ QPushButton* TMain::AddAction(const QString& name, const QString& caption, std::
     button->setObjectName(name);
     button->setFont(font());
     actions_->layout()->addWidget(button);
+    // Its place in the Tab order: after the row's last control, also when added later.
+    setTabOrder(lastAction_, button);
+    lastAction_ = button;
     connect(button, &QPushButton::clicked, this, [this, handler = std::move(handler)] { RunHandler(handler); });
     return button;
 }
@@ -262,6 +308,7 @@ void TMain::BuildPage(const PageSpec& spec) {
     auto* scroll = new QScrollArea(sheet);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls, not to their frame
     box->addWidget(scroll);
     auto* content = new QWidget;
     content->setObjectName(Q(spec.control) + QStringLiteral("Content"));
@@ -270,36 +317,58 @@ void TMain::BuildPage(const PageSpec& spec) {
     std::vector<Section> sections;
     std::vector<QWidget*> pageTexts;
     std::set<std::string> madeTexts;
+    struct Keyed {
+        QAbstractButton* button;
+        QString caption;
+        bool run;
+    };
+    std::vector<Keyed> keyed;  // run buttons and check boxes: they get the page's accelerators
     for (const std::string& name : spec.generators) {
         const GeneratorSpec* g = FindGenerator(name);
         if (!g) continue;  // not written yet: its page stays empty
         Section section;
-        bool heading = false;
-        auto addText = [&](const PageText& t) {
-            if (!madeTexts.insert(t.control).second) return;  // shared with an earlier generator of the page
-            Block b;
-            b.wide = true;
+        for (const char* corner : kCornerGenerators) section.corner |= g->name == corner;
+        std::map<std::string, size_t> fieldBlocks;  // setting -> its block in the section
+        auto makeText = [&](const PageText& t) -> QWidget* {
+            if (!madeTexts.insert(t.control).second) return nullptr;  // shared with an earlier generator of the page
+            QWidget* w = nullptr;
             if (t.kind == PageText::Kind::Label) {
-                QLabel* l = PlainLabel(Q(t.text), Q(t.control), content);
-                b.right.push_back(l);
+                w = PlainLabel(Q(t.text), Q(t.control), content);
             } else {
                 auto* note = new QPlainTextEdit(content);
                 note->setObjectName(Q(t.control));
                 note->setPlainText(Q(t.text));
-                b.right.push_back(note);
+                note->setTabChangesFocus(true);  // Tab moves on; the notes are read by nothing
+                w = note;
+            }
+            w->setProperty("bold", LookOf(t.control).bold);
+            pageTexts.push_back(w);
+            return w;
+        };
+        auto addText = [&](const PageText& t) {
+            QWidget* w = makeText(t);
+            if (!w) return;
+            Block b;
+            b.wide = true;
+            b.right.push_back(w);
+            if (t.kind == PageText::Kind::Note) {
                 b.flexible = true;
                 b.gapBefore = 8;
             }
-            pageTexts.push_back(b.right.front());
             section.blocks.push_back(std::move(b));
         };
-        // A generator's first label heads its part of the page.
+        auto placeOf = [](const PageText& t) { return LookOf(t.control).place; };
+        // A generator's first label heads its part of the page, unless it is placed elsewhere.
+        const PageText* heading = nullptr;
         for (const PageText& t : g->texts)
-            if (t.kind == PageText::Kind::Label) {
-                addText(t);
-                heading = true;
-                break;
-            }
+            if (placeOf(t) == TextPlace::Heading) heading = &t;
+        if (!heading)
+            for (const PageText& t : g->texts)
+                if (t.kind == PageText::Kind::Label) {
+                    if (placeOf(t) == TextPlace::Flow) heading = &t;
+                    break;
+                }
+        if (heading) addText(*heading);
 
         for (const SettingSpec& s : g->settings) {
             if (page.fields.count(s.name)) continue;  // shared with an earlier generator of the page
@@ -338,7 +407,7 @@ void TMain::BuildPage(const PageSpec& spec) {
                         auto* button = new QToolButton(content);
                         button->setObjectName(Q(q.control));
                         button->setText(Caption(q.caption));
-                        button->setFocusPolicy(Qt::NoFocus);
+                        button->setFocusPolicy(Qt::StrongFocus);
                         button->ensurePolished();
                         button->setFixedSize(std::max(22, button->fontMetrics().horizontalAdvance(button->text()) + 8),
                                              edit->sizeHint().height());
@@ -355,6 +424,7 @@ void TMain::BuildPage(const PageSpec& spec) {
                     auto* check = new QCheckBox(Caption(s.label), content);
                     check->setObjectName(name);
                     check->setChecked(s.value == u"1");
+                    keyed.push_back({check, Q(s.label), false});
                     b.wide = true;
                     b.right.push_back(check);
                     field = check;
@@ -396,23 +466,35 @@ void TMain::BuildPage(const PageSpec& spec) {
             }
             page.fields[s.name] = field;
             page.specs.push_back(&s);
+            fieldBlocks[s.name] = section.blocks.size();
             section.blocks.push_back(std::move(b));
         }
 
-        bool skippedHeading = !heading;
+        std::vector<const PageText*> aboveButton;
         for (const PageText& t : g->texts) {
-            if (!skippedHeading && t.kind == PageText::Kind::Label) {
-                skippedHeading = true;
-                continue;
+            if (&t == heading) continue;
+            const TextLook look = LookOf(t.control);
+            if (look.place == TextPlace::AboveButton) {
+                aboveButton.push_back(&t);
+            } else if (const auto at = look.beside ? fieldBlocks.find(look.beside) : fieldBlocks.end();
+                       look.place == TextPlace::Beside && at != fieldBlocks.end()) {
+                if (QWidget* w = makeText(t)) {
+                    Block& b = section.blocks[at->second];
+                    b.rowGap = std::max(b.rowGap, 8);
+                    b.right.push_back(w);
+                }
+            } else {
+                addText(t);
             }
-            addText(t);
         }
+        for (const PageText* t : aboveButton) addText(*t);
 
         Block buttons;
         buttons.wide = true;
         buttons.gapBefore = 10;
         auto* run = new QPushButton(Caption(g->caption), content);
         run->setObjectName(Q(g->button));
+        keyed.push_back({run, Q(g->caption), true});
         run->setMinimumWidth(kButtonMinWidth);
         connect(run, &QPushButton::clicked, this, [this, g] { RunHandler([this, g] { GeneratorClick(*g); }); });
         runButtons_.push_back(run);
@@ -434,12 +516,20 @@ void TMain::BuildPage(const PageSpec& spec) {
     // A widget that the style sheet styles passes no font on to the widgets made inside it, so every
     // control of the page takes the window's font itself (before it is measured).
     scroll->viewport()->setFont(font());
-    for (QWidget* w : sheet->findChildren<QWidget*>()) w->setFont(font());
+    QFont bold = font();
+    bold.setBold(true);
+    for (QWidget* w : sheet->findChildren<QWidget*>()) w->setFont(w->property("bold").toBool() ? bold : font());
     for (QWidget* w : pageTexts) SizeText(w);
+
+    // Accelerators, unique on the page: the run buttons choose first.
+    Mnemonics keys(kWindowMnemonics);
+    for (const bool run : {true, false})
+        for (const Keyed& k : keyed)
+            if (k.run == run) k.button->setText(keys.Take(k.caption));
 
     // The page's room: the page control less its tabs and frame.
     const int room = kPageControlHeight - PageControl->tabBar()->sizeHint().height() - 4;
-    const QSize used = PageLayout(room).Place(sections, content);
+    const QSize used = PageLayout(room, kClientWidth - 4).Place(sections, content);
     content->setMinimumSize(used);
 }
 
@@ -606,6 +696,7 @@ void TMain::BuildStatusLine() {
     btOpenFolder = new QToolButton(line);
     btOpenFolder->setObjectName(QStringLiteral("btOpenFolder"));
     btOpenFolder->setText(QStringLiteral("Open folder"));
+    btOpenFolder->setFocusPolicy(Qt::StrongFocus);
     btOpenFolder->hide();
     row->addWidget(btOpenFolder);
     connect(btOpenFolder, &QToolButton::clicked, this,
@@ -682,6 +773,12 @@ bool TMain::HandleDrag(QEvent* event, QObject* target) {
                 ChooseInputFile(item.path);
         });
     return true;
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+    // The program ends with the window; the run is stopped as the window goes.
+    if (run_) files::DiscardTemporaries();
+    QWidget::closeEvent(event);
 }
 
 void TMain::dragEnterEvent(QDragEnterEvent* event) {

@@ -72,6 +72,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Closed during a run: the run's temporary files go, and it may put nothing in place after.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,6 +128,7 @@ private:
     std::map<std::string, std::string> generatorPage_;  // generator -> its page
     std::vector<QPushButton*> runButtons_;
     QWidget* actions_ = nullptr;
+    QWidget* lastAction_ = nullptr;  // the Tab order's control before the next action
     QLabel* lbStatus = nullptr;
     QToolButton* btOpenFolder = nullptr;
     QString lastFolder_;  // of the last run that succeeded

@@ -1,6 +1,8 @@
 #include "app/UpDown.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -23,6 +25,8 @@ UpDown::UpDown(QLineEdit* associate, int min, int max, QWidget* parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
+    // One stop of the Tab order; the arrow keys step it.
+    setFocusPolicy(Qt::StrongFocus);
     connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
     connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
 }
@@ -37,6 +41,36 @@ void UpDown::StepBy(int steps) {
 }
 
 QSize UpDown::sizeHint() const { return {16, 22}; }
+
+void UpDown::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Up: StepBy(1); break;
+        case Qt::Key_Down: StepBy(-1); break;
+        case Qt::Key_PageUp: StepBy(10); break;
+        case Qt::Key_PageDown: StepBy(-10); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+// The buttons show the focus, as the style sheet draws focused buttons.
+void UpDown::ShowFocus(bool on) {
+    for (QToolButton* b : {up_, down_}) {
+        b->setProperty("focused", on);
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    }
+}
+
+void UpDown::focusInEvent(QFocusEvent* event) {
+    ShowFocus(true);
+    QWidget::focusInEvent(event);
+}
+
+void UpDown::focusOutEvent(QFocusEvent* event) {
+    ShowFocus(false);
+    QWidget::focusOutEvent(event);
+}
 
 void UpDown::resizeEvent(QResizeEvent*) {
     const int half = height() / 2;

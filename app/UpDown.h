@@ -19,9 +19,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowFocus(bool on);
     QLineEdit* associate_;
     QToolButton* up_;
     QToolButton* down_;

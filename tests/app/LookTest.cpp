@@ -2,12 +2,14 @@
 // its page with their defaults, every page readable without scrolling, and pictures.
 #include "WindowSupport.h"
 #include "app/URowsmith.h"
+#include "app/Mnemonics.h"
 #include "app/UpDown.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <set>
 
 using namespace rs;
 using rs::test::FakeDialogs;
@@ -46,6 +49,8 @@ protected:
 
 // Captions of buttons and boxes show an "&" as written.
 QString Shown(std::u16string_view s) { return Q(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// Run buttons and check boxes carry an accelerator.
+QString Read(const QString& text) { return WithoutMnemonic(text); }
 
 // Two generators of a page may share a control: the first to name it gives its label and default.
 const SettingSpec& Owner(const PageSpec& page, const SettingSpec& s) {
@@ -64,7 +69,7 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
             if (!g) continue;
             SCOPED_TRACE(name);
             if (auto* b = On<QPushButton>(page, g->button)) {
-                EXPECT_EQ(b->text(), Shown(g->caption));
+                EXPECT_EQ(Read(b->text()), Q(g->caption));
             }
             if (!g->helpButton.empty()) On<QPushButton>(page, g->helpButton);
             for (const SettingSpec& own : g->settings) {
@@ -72,7 +77,7 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
                 SCOPED_TRACE(s.name);
                 if (s.kind == SettingKind::Check) {
                     if (auto* c = On<QCheckBox>(page, s.name)) {
-                        EXPECT_EQ(c->text(), Shown(s.label));
+                        EXPECT_EQ(Read(c->text()), Q(s.label));
                         EXPECT_EQ(c->isChecked(), s.value == u"1");
                     }
                 } else if (s.kind == SettingKind::Radio) {
@@ -107,6 +112,23 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
                     EXPECT_EQ(m->toPlainText(), Q(t.text));
                 }
             }
+        }
+    }
+}
+
+// On each page every run button and check box has an accelerator that no other control of the page has.
+TEST_F(Look, AcceleratorsAreUniqueOnEveryPage) {
+    const QKeySequence defaults = QKeySequence::mnemonic(main->findChild<QPushButton*>(QStringLiteral("btDefaults"))->text());
+    EXPECT_FALSE(defaults.isEmpty());
+    for (int p = 0; p < pages->count(); ++p) {
+        QWidget* page = pages->widget(p);
+        std::set<QString> keys{defaults.toString()};
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+            const bool run = qobject_cast<QPushButton*>(b) && !b->property("help").toBool();
+            if (!run && !qobject_cast<QCheckBox*>(b)) continue;
+            const QKeySequence key = QKeySequence::mnemonic(b->text());
+            EXPECT_FALSE(key.isEmpty()) << b->objectName().toStdString();
+            EXPECT_TRUE(keys.insert(key.toString()).second) << b->objectName().toStdString();
         }
     }
 }

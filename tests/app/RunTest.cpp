@@ -2,6 +2,7 @@
 // line says how a run ended, and the boxes of a run come in order while the run waits.
 #include "StandIns.h"
 #include "WindowFixture.h"
+#include "text/Files.h"
 
 #include <QCursor>
 #include <QPushButton>
@@ -153,7 +154,9 @@ TEST_F(Runs, ClosingTheWindowStopsTheRun) {
     ASSERT_TRUE(main->Running());
     QElapsedTimer clock;
     clock.start();
-    main.reset();  // stops the run at its next row and waits for it
+    main->close();  // its temporary files go; the program would end here
+    main.reset();   // stops the run at its next row and waits for it
+    rs::files::ResumeAfterDiscard();
     std::printf("Closed during a run in %lld ms\n", static_cast<long long>(clock.elapsed()));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"sheet.csv"});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 #include "app/Style.h"
 #include "app/URowsmith.h"
+#include "app/Mnemonics.h"
 #include "app/UpDown.h"
 #include "support/TestSupport.h"
 #include "text/Failure.h"
@@ -89,18 +90,17 @@ TEST_F(Window, TabOrderStartsWithTheCommonFields) {
     Find("edInputFile")->setFocus();
     QApplication::processEvents();
     std::vector<QWidget*> visited{QApplication::focusWidget()};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(QApplication::focusWidget(), &tab);
         visited.push_back(QApplication::focusWidget());
     }
-    ASSERT_EQ(visited.size(), 3u);
-    EXPECT_EQ(visited[0], Find("edInputFile"));
-    EXPECT_EQ(visited[1], Find("edOutputPath"));
+    ASSERT_EQ(visited.size(), 6u);
+    const char* common[] = {"edInputFile", "sbInput", "edOutputPath", "sbSelectDir", "btDefaults"};
+    for (size_t i = 0; i < std::size(common); ++i) EXPECT_EQ(visited[i], Find(common[i])) << common[i];
     // The page control takes the focus on its tab bar.
     auto* pages = Find<QTabWidget>("PageControl");
-    EXPECT_TRUE(visited[2] == pages || pages->isAncestorOf(visited[2]));
-    for (const char* name : {"sbInput", "sbSelectDir"}) EXPECT_EQ(Find(name)->focusPolicy(), Qt::NoFocus) << name;
+    EXPECT_TRUE(visited[5] == pages || pages->isAncestorOf(visited[5]));
 }
 
 TEST_F(Window, ConvertDataPageHasEverySetting) {
@@ -124,10 +124,10 @@ TEST_F(Window, ConvertDataPageHasEverySetting) {
         EXPECT_EQ(LabelOf(edit), f.label) << f.name;
     }
     auto* only = Find<QCheckBox>("ckOnlyAlias");
-    EXPECT_EQ(only->text().toStdString(), "Make only the alias file");
+    EXPECT_EQ(WithoutMnemonic(only->text()).toStdString(), "Make only the alias file");
     EXPECT_FALSE(only->isChecked());
     EXPECT_TRUE(page->isAncestorOf(Find<UpDown>("udStartRead")));
-    EXPECT_EQ(Find<QPushButton>("sbConvert")->text().toStdString(), "Convert");
+    EXPECT_EQ(WithoutMnemonic(Find<QPushButton>("sbConvert")->text()).toStdString(), "Convert");
 
     // Texts shown as written: "<space>" is no markup.
     std::vector<std::string> texts;
@@ -140,8 +140,11 @@ TEST_F(Window, ConvertDataPageHasEverySetting) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
 
     EXPECT_EQ(TabChain(page, Find("edOutputExt")),
-              (std::vector<std::string>{"edOutputExt", "edIndexName", "edStartLine", "edAlias", "ckOnlyAlias",
-                                        "edKeyToValueSeparator", "sbConvert"}));
+              (std::vector<std::string>{"edOutputExt", "sbmdl",  "sbuni",  "sbstr",         "sbini",    "sbabi",
+                                        "sbFac",       "sbMer",  "sbRes",  "sbEth",         "sbRel",    "sbTorvex",
+                                        "sbFactionMods", "sbRulers", "sbrgd", "sbdpl",      "sbale",    "sbbpl",
+                                        "sbAia",       "edIndexName", "edStartLine", "udStartRead", "edAlias",
+                                        "ckOnlyAlias", "edKeyToValueSeparator", "sbConvert"}));
 }
 
 TEST_F(Window, ExtensionButtonsSetTheOutputExtension) {
@@ -453,7 +456,8 @@ TEST_F(Window, PagesAreBuiltFromTheRegistry) {
     EXPECT_NE(Find("edNumberOfMove")->cursor().shape(), Qt::WhatsThisCursor) << "no hint, no help cursor";
     EXPECT_EQ(Text("edName"), "a<b>");
     EXPECT_EQ(LabelOf(Find("edName")), "Name <with> & sign");
-    EXPECT_EQ(Find<QCheckBox>("ckFlag")->text().toStdString(), "Flag && more") << "an & is shown, not a mnemonic";
+    EXPECT_EQ(WithoutMnemonic(Find<QCheckBox>("ckFlag")->text()).toStdString(), "Flag & more")
+        << "an & is shown, not a mnemonic";
     EXPECT_EQ(Find<QLabel>("lbTerrainsUse")->text().toStdString(), "Use Terrains_xxx.xls, one sheet for each export");
     EXPECT_EQ(Find<QLabel>("lbMarkup")->textFormat(), Qt::PlainText);
     auto* memo = Find<QPlainTextEdit>("MemoTerrain");
