@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -168,6 +169,41 @@ TEST_F(Look, EveryPageFitsItsRoom) {
         EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
     }
     pages->setCurrentIndex(TMain::kStartPage);
+}
+
+// Pictures of what the keyboard and a run show: focus on each kind of control, and the status
+// line after a run, for a person to look at.
+TEST_F(Look, PicturesOfFocusAndTheStatusLine) {
+    main->show();
+    main->activateWindow();
+    QApplication::setActiveWindow(main.get());
+    QApplication::processEvents();
+    const QString dir = Q(rs::test::ShotsDir());
+    const std::pair<const char*, const char*> focused[] = {
+        {"tabConvertData", "sbmdl"}, {"tabConvertData", "udStartRead"}, {"tabExtractCities", "cbExplo"},
+        {"tsAreas", "rgAreaType_0"}, {"TabSheet2", "Memo2"}, {"TabSheet2", "btColAreas"},
+    };
+    for (const auto& [page, control] : focused) {
+        pages->setCurrentWidget(main->findChild<QWidget*>(QString::fromUtf8(page)));
+        QWidget* w = main->findChild<QWidget*>(QString::fromUtf8(control));
+        ASSERT_NE(w, nullptr) << control;
+        w->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/focus-") + QString::fromUtf8(control) + QStringLiteral(".png")));
+    }
+    pages->tabBar()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/focus-tabbar.png")));
+
+    rs::test::TempDir out;
+    main->findChild<QLineEdit*>(QStringLiteral("edInputFile"))
+        ->setText(QStringLiteral(ROWSMITH_SOURCE_DIR "/examples/levies/Levies_Europe.csv"));
+    main->findChild<QLineEdit*>(QStringLiteral("edOutputPath"))->setText(QString::fromStdU16String(out.u16()));
+    pages->setCurrentWidget(main->findChild<QWidget*>(QStringLiteral("tsRaiseDismiss")));
+    main->findChild<QPushButton*>(QStringLiteral("btMakeRaise"))->click();
+    while (main->Running()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(main->StatusText().startsWith(QStringLiteral("Wrote Levies.inc to "))) << main->StatusText().toStdString();
+    EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/status-wrote.png")));
 }
 
 }  // namespace
