@@ -39,6 +39,8 @@ install_missing || { echo "windows-tests: cannot install ${PACKAGES[*]}" >&2; ex
 WINE=/usr/lib/wine/wine64
 [ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine || true)
 [ -n "$WINE" ] || { echo "windows-tests: no wine found" >&2; exit 1; }
+WINESERVER="${WINE%wine64}wineserver"
+[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
 
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 failed=0
@@ -122,6 +124,8 @@ real_window() {  # build dir of the Windows window, the Rowsmith.exe to drive
     display=":$(head -1 "$work/display")"
     exec 8>&-
     export DISPLAY="$display"
+    # A wine server started without this display would keep its desktop off it.
+    "$WINESERVER" -k >/dev/null 2>&1 || true
 
     # The Linux window's size, as the X server has it.
     build/win-host/app/Rowsmith &
@@ -214,8 +218,6 @@ fi
 cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 # One wine server for the whole run, and wine's own services started here: started by
 # a test, they would hold its output pipe open and CTest would wait for them.
-WINESERVER="${WINE%wine64}wineserver"
-[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
 "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
 "$WINE" wineboot >/dev/null 2>&1 </dev/null || true
 
