@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/Mnemonics.h"
 #include "app/PageLayout.h"
+#include "app/LocalPath.h"
 #include "app/RunWorker.h"
 #include "app/UpDown.h"
 #include "text/Failure.h"
@@ -733,8 +734,10 @@ TMain::Dropped TMain::DroppedItem(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) continue;
-        const QString path = QDir::toNativeSeparators(url.toLocalFile());
-        if (QFileInfo(url.toLocalFile()).isDir()) return {Dropped::Folder, path};
+        // The path keeps its bytes; so does the test whether it is a folder.
+        const QString path = LocalPath(url);
+        std::error_code ec;
+        if (std::filesystem::is_directory(files::ToPath(U(path)), ec)) return {Dropped::Folder, path};
         if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return {Dropped::Csv, path};
         return {Dropped::Other, path};
     }

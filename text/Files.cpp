@@ -28,7 +28,7 @@ std::filesystem::path ToPath(std::u16string_view name) {
 #ifdef _WIN32
     return std::filesystem::path(std::wstring(name.begin(), name.end()));
 #else
-    return std::filesystem::path(ToUtf8(name));
+    return std::filesystem::path(ToPathBytes(name));
 #endif
 }
 
@@ -37,7 +37,7 @@ std::u16string FromPath(const std::filesystem::path& p) {
     const std::wstring w = p.native();
     return std::u16string(w.begin(), w.end());
 #else
-    return FromUtf8(p.native());
+    return FromPathBytes(p.native());
 #endif
 }
 
@@ -207,7 +207,7 @@ std::u16string Reason(int err) {
 }
 
 FileReader::FileReader(std::u16string_view path) : path_(path), handle_(-1) {
-    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(NativeOf(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail(u"Cannot open file", path_, errno);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -4,13 +4,10 @@
 
 namespace rs {
 
-std::u16string FromUtf8(std::string_view s) {
-    std::u16string out;
-    AppendUtf8(s, out);
-    return out;
-}
+namespace {
 
-void AppendUtf8(std::string_view s, std::u16string& out) {
+// bytes: each byte of an invalid subpart becomes U+DC00 + its value, instead of one U+FFFD.
+void Decode(std::string_view s, std::u16string& out, bool bytes) {
     out.reserve(out.size() + s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
@@ -45,7 +42,7 @@ void AppendUtf8(std::string_view s, std::u16string& out) {
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
-            out.push_back(u'\uFFFD');
+            out.push_back(bytes ? static_cast<char16_t>(0xDC00 + c) : u'\uFFFD');
             ++i;
             continue;
         }
@@ -58,8 +55,12 @@ void AppendUtf8(std::string_view s, std::u16string& out) {
             cp = (cp << 6) | (b & 0x3F);
         }
         if (!ok) {
-            out.push_back(u'\uFFFD');  // the maximal subpart read so far is one error
-            i = j;
+            if (bytes) {
+                for (; i < j; ++i) out.push_back(static_cast<char16_t>(0xDC00 + p[i]));
+            } else {
+                out.push_back(u'\uFFFD');  // the maximal subpart read so far is one error
+                i = j;
+            }
             continue;
         }
         if (cp >= 0x10000) {
@@ -71,6 +72,22 @@ void AppendUtf8(std::string_view s, std::u16string& out) {
         }
         i = j;
     }
+}
+
+}  // namespace
+
+std::u16string FromUtf8(std::string_view s) {
+    std::u16string out;
+    AppendUtf8(s, out);
+    return out;
+}
+
+void AppendUtf8(std::string_view s, std::u16string& out) { Decode(s, out, false); }
+
+std::u16string FromPathBytes(std::string_view s) {
+    std::u16string out;
+    Decode(s, out, true);
+    return out;
 }
 
 char* WriteUtf8(std::u16string_view s, char* out, bool exact) {
@@ -105,6 +122,25 @@ char* WriteUtf8(std::u16string_view s, char* out, bool exact) {
 std::string ToUtf8(std::u16string_view s) {
     std::string out(s.size() * 3, '\0');
     out.resize(static_cast<size_t>(WriteUtf8(s, out.data(), false) - out.data()));
+    return out;
+}
+
+std::string ToPathBytes(std::u16string_view s) {
+    std::string out(s.size() * 3, '\0');
+    char* o = out.data();
+    size_t from = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            ++i;  // a pair
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            o = WriteUtf8(s.substr(from, i - from), o, false);
+            *o++ = static_cast<char>(c - 0xDC00);
+            from = i + 1;
+        }
+    }
+    o = WriteUtf8(s.substr(from), o, false);
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

@@ -231,3 +231,33 @@ TEST(SipHash, KeysDifferFromRunToRun) {
     const SipKey a = RandomSipKey(), b = RandomSipKey();
     EXPECT_FALSE(a.k0 == b.k0 && a.k1 == b.k1);
 }
+
+namespace {
+
+// Paths as bytes: every byte string comes back unchanged; a byte that is not UTF-8 is a lone
+// U+DC80..U+DCFF, which a message shows as U+FFFD.
+TEST(PathBytes, KeepEveryByte) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"caf\xC3\xA9", u"caf\u00E9"},
+        {"caf\xE9", u"caf\xDCE9"},
+        {"\xE2\x82" "A", u"\xDCE2\xDC82" u"A"},    // a cut sequence: each of its bytes
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},   // an encoded surrogate is no UTF-8
+        {"\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
+        {"\x80\xBF\xC0\xC1\xF5", u"\xDC80\xDCBF\xDCC0\xDCC1\xDCF5"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(FromPathBytes(bytes), text);
+        EXPECT_EQ(ToPathBytes(text), bytes);
+    }
+    EXPECT_EQ(ToUtf8(FromPathBytes("caf\xE9")), "caf\xEF\xBF\xBD");
+    // Other lone surrogates are no bytes of a path: written as U+FFFD.
+    EXPECT_EQ(ToPathBytes(u"a\xDC7F\xD800"), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    std::mt19937 rng(7);
+    for (int n = 0; n < 2000; ++n) {
+        std::string bytes(static_cast<size_t>(rng() % 12), '\0');
+        for (char& b : bytes) b = static_cast<char>(rng() % 4 ? 0x80 + rng() % 0x80 : rng() % 0x100);
+        EXPECT_EQ(ToPathBytes(FromPathBytes(bytes)), bytes);
+    }
+}
+
+}  // namespace
