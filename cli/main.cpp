@@ -1,4 +1,5 @@
 // rowsmith-cli: every generator of the window, for scripted builds of a game's data.
+#include "Console.h"
 #include "Signals.h"
 #include "generators/Generator.h"
 #include "text/CodePage.h"
@@ -25,8 +26,16 @@ namespace {
 constexpr int kUsage = 2;
 
 void Write(std::FILE* f, const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fflush(f);
+    if (f == stdout) rs::cli::Out(s);
+    else rs::cli::Err(s);
+}
+
+// CLI11 names unexpected arguments last first; they are named here in the order given.
+std::string Unexpected(const CLI::App& app) {
+    const std::vector<std::string> extras = app.remaining(true);
+    std::string out = extras.size() > 1 ? "The following arguments were not expected:" : "The following argument was not expected:";
+    for (const auto& a : extras) out += " " + a;
+    return out;
 }
 
 struct CliReporter : rs::Reporter {
@@ -112,6 +121,9 @@ int Main(std::vector<std::string> args) {
             }
         Write(stdout, Usage());
         return 0;
+    } catch (const CLI::ExtrasError&) {
+        Write(stderr, Unexpected(app) + "\n" + Usage());
+        return kUsage;
     } catch (const CLI::ParseError& e) {
         Write(stderr, std::string(e.what()) + "\n" + Usage());
         return kUsage;
@@ -133,7 +145,7 @@ int Main(std::vector<std::string> args) {
         Write(stderr, Usage());
         return kUsage;
     }
-    if (!cmd->codepage.empty()) {
+    if (cmd->app->count("--codepage") > 0) {  // an empty name is no page either
         const auto page = rs::codepage::Normalize(cmd->codepage);
         if (!page) {
             Write(stderr, "Unsupported code page: " + cmd->codepage + "\n");
@@ -143,7 +155,8 @@ int Main(std::vector<std::string> args) {
     }
 
     const rs::GeneratorSpec& g = *cmd->spec;
-    rs::RunRequest request{rs::FromUtf8(cmd->input), rs::FromUtf8(cmd->output), rs::Settings(g.settings)};
+    // Paths are bytes: what is not UTF-8 in them comes back unchanged when the files are opened.
+    rs::RunRequest request{rs::FromPathBytes(cmd->input), rs::FromPathBytes(cmd->output), rs::Settings(g.settings)};
     std::vector<std::pair<const rs::SettingSpec*, std::u16string>> values;
     for (const auto& set : cmd->sets) {
         const size_t eq = set.find('=');
@@ -196,7 +209,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 #endif
     try {
-        return Main(std::move(args));
+        return rs::cli::Finish(Main(std::move(args)));
     } catch (const std::exception& e) {
         Write(stderr, std::string(e.what()) + "\n");
         return 1;

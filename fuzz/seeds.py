@@ -90,6 +90,9 @@ runs["regions"].append(("over-cap", [], b"h\r\n" + b"1;a;b;c;d;e;f;g\r\n" * 3000
 runs["area-infos"].append(("over-cap", [], b"h\r\n" + b"1;a\r\n" * 16000))
 runs["revolts"].append(("over-cap", [], b"h\r\n" + b"f\r\n" * 51000))
 runs["soi"].append(("over-cap", [], b"Area" + b";f" * 200005 + b"\r\na;1\r\n"))
+runs["scenario"].append(("over-cap", [], crlf("h", "h", "f;n;STRUCTURE_Depot;2147483647")))
+runs["terrain"].append(("over-cap", [("edNumWeathers", "2147483647"), ("edNumVariousKeys", "1")],
+                        (EX / "terrain/Terrains_Forest_KTR.csv").read_bytes()))
 
 # Areas whose elements, or whose names, all land in one slot of the fixed hash the area
 # tables once used (four UTF-16 units to a 64-bit word, multiplied and rotated, then mixed;
