@@ -1,10 +1,13 @@
-// Dropped files: their paths keep every byte where paths are bytes.
+// Dropped files and folders: their paths keep every byte where paths are bytes.
+#include "WindowFixture.h"
 #include "app/LocalPath.h"
 #include "text/Utf.h"
 
 #include <gtest/gtest.h>
 
-namespace rs {
+#include <filesystem>
+
+namespace rs::test {
 namespace {
 
 TEST(LocalPath, KeepsTheBytesOfAFileUrl) {
@@ -18,5 +21,25 @@ TEST(LocalPath, KeepsTheBytesOfAFileUrl) {
 #endif
 }
 
+#ifdef Q_OS_LINUX
+// A sheet and a folder whose names are not UTF-8, dropped on the window, are the ones used.
+TEST_F(Window, DroppedPathsKeepTheirBytes) {
+    TempDir dir;
+    const std::string folder = (dir.path() / "caf\xE9").string(), sheet = folder + "/in\xFF.csv";
+    std::filesystem::create_directories(folder);
+    WriteBytes(sheet, "h\r\n");
+    const auto url = [](const std::string& path) {
+        return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+    };
+    const auto bytes = [this](const char* field) { return ToPathBytes(Find<QLineEdit>(field)->text().toStdU16String()); };
+    EXPECT_TRUE(DropOn(main.get(), {url(sheet)}));
+    EXPECT_EQ(bytes("edInputFile"), sheet);
+    EXPECT_EQ(bytes("edOutputPath"), folder);
+    Type("edOutputPath", std::string("/elsewhere"));
+    EXPECT_TRUE(DropOn(Find("edOutputPath"), {url(folder)}));
+    EXPECT_EQ(bytes("edOutputPath"), folder);
+}
+#endif
+
 }  // namespace
-}  // namespace rs
+}  // namespace rs::test

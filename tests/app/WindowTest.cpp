@@ -32,6 +32,7 @@
 using namespace rs;
 using rs::test::Ansi;
 using rs::test::Crlf;
+using rs::test::DropOn;
 using rs::test::FakeDialogs;
 using rs::test::TempDir;
 using rs::test::Window;
@@ -394,19 +395,6 @@ TEST_F(Window, AFailureThatEscapesAHandlerIsTheErrorReport) {
     EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Unknown failure"});
 }
 
-// Sends a drag and a drop of `urls` to `target`; returns whether the drop was taken.
-bool DropOn(QWidget* target, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    data.setText(urls.isEmpty() ? QString() : urls.front().toString());
-    const QPoint at(5, 5);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
 
 TEST_F(Window, DroppingACsvFileChoosesIt) {
     TempDir dir;
