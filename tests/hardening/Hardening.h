@@ -3,6 +3,12 @@
 #include "support/TestSupport.h"
 
 #include <functional>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +33,28 @@ inline RunStatus RunWith(const std::string& generator, const std::u16string& inp
     Sheet slCSVFile;
     return Run(*g, req, slCSVFile, reporter);
 }
+
+#ifndef _WIN32
+// A file-size limit stands in for a full disk; with SIGXFSZ ignored the write fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_)(int) = nullptr;
+};
+#endif
 
 // A sample sheet of examples/, as bytes.
 inline std::string Example(const std::string& path) {

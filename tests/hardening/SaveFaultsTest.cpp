@@ -52,26 +52,6 @@ protected:
     fs::path out;
 };
 
-// A file-size limit stands in for a full disk; with SIGXFSZ ignored the write fails with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_)(int) = nullptr;
-};
-
 TEST_F(SaveFault, FullDiskOnTheFirstFileKeepsBothEarlierFiles) {
     HookRecorder r;
     RunStatus status;
