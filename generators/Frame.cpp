@@ -45,13 +45,8 @@ void RequireOutputLines(long long lines) {
     if (lines > MaxOutputLines()) ThrowOutputTooLarge(MaxOutputLines());
 }
 
-namespace {
-// Open files of a batch: far below the usual limit of 1024 descriptors.
-constexpr size_t kBatchFiles = 256;
-}  // namespace
-
 RunContext::RunContext(std::u16string outputFolder, Reporter& reporter)
-    : folder_(std::move(outputFolder)), reporter_(reporter) {}
+    : folder_(std::move(outputFolder)), reporter_(reporter), batchFiles_(files::BatchFiles()) {}
 
 RunContext::~RunContext() = default;
 
@@ -75,7 +70,7 @@ void RunContext::SaveInBatch(std::u16string_view name, const LineList& lines) {
         CommitSaves();  // the files written before this one stay
         throw;
     }
-    if (batch_.size() >= kBatchFiles) CommitSaves();
+    if (batch_.size() >= batchFiles_) CommitSaves();
 }
 
 void RunContext::CommitSaves() {

@@ -128,6 +128,7 @@ private:
         bool onlyWithLines;
     };
     std::vector<Streamed> streams_;
+    size_t batchFiles_;
 };
 
 // A generator's walk calls this with the list index it has reached; the frame passes it on, now and

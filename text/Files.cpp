@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -404,6 +405,12 @@ void CommitAll(std::span<AtomicFile* const> files) {
     }
 }
 
+size_t BatchFiles() {
+    rlimit open{};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY) return 4096;
+    return std::clamp<size_t>(static_cast<size_t>(open.rlim_cur / 4), 64, 4096);
+}
+
 std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
     std::error_code ec;
     std::string folder = std::filesystem::temp_directory_path(ec).native();
@@ -572,6 +579,8 @@ void AtomicFile::Replace() {
     }
     committed_ = true;
 }
+
+size_t BatchFiles() { return 256; }
 
 // No flush of a whole volume without administrator rights: each file is flushed on its own.
 void CommitAll(std::span<AtomicFile* const> files) {

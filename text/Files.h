@@ -73,6 +73,9 @@ public:
 
 private:
     friend void CommitAll(std::span<AtomicFile* const> files);
+// How many open files a batch may hold: a quarter of the process's limit of open files
+// (each flush of a file system costs about as much for many files as for few).
+size_t BatchFiles();
     using Native = std::filesystem::path::string_type;
     [[noreturn]] void Fail(int err);
     void Prepare();
@@ -95,6 +98,9 @@ private:
 // a run saves thousands of small files. Stops at the first failure: the files before it are
 // committed, it and the later ones are not (dropping them discards them).
 void CommitAll(std::span<AtomicFile* const> files);
+// How many open files a batch may hold: a quarter of the process's limit of open files
+// (each flush of a file system costs about as much for many files as for few).
+size_t BatchFiles();
 
 // Removes the named temporary files of the saves in progress; later saves fail. For a window
 // closed during a run, or a signal handler (safe there: the saves block the signals a command
