@@ -162,17 +162,15 @@ void SetSaveObserver(void (*observer)(SaveStep, std::u16string_view)) { gObserve
 void UseNamedTemporaries(bool named) { gNamedOnly = named; }
 
 void ResumeAfterDiscard() {
-    Lock();
+    RegistryLock lock;
     gClosing = false;
-    Unlock();
 }
 
 void DiscardTemporaries() noexcept {
-    Lock();
+    RegistryLock lock;
     gClosing = true;
     if (auto* names = gNamed.load())
         for (const Native* name : *names) RemoveName(*name);
-    Unlock();
 }
 
 std::string ReadAll(std::u16string_view path) {

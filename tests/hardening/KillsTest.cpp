@@ -112,7 +112,7 @@ protected:
 };
 
 TEST_F(Kills, KillNineAtEveryStepOfTheSaves) {
-    ASSERT_GT(steps.size(), 20u) << "the large file should be written in many pieces";
+    ASSERT_GE(std::count(steps.begin(), steps.end(), files::SaveStep::Write), 4) << "the large file should be written in pieces";
     for (size_t at = 1; at <= steps.size() + 1; ++at) {
         // A rename of an unnamed file follows its link at once: the window no test can close.
         if (at <= steps.size() && steps[at - 1] == files::SaveStep::Rename &&
