@@ -1,4 +1,5 @@
 // rowsmith-cli: every generator of the window, for scripted builds of a game's data.
+#include "Build.h"
 #include "Console.h"
 #include "Signals.h"
 #include "generators/Generator.h"
@@ -70,6 +71,7 @@ std::string Describe(const rs::GeneratorSpec& g) {
 
 std::string Usage() {
     return "Usage: rowsmith-cli GENERATOR --input FILE --output DIR [--set NAME=VALUE]... [--codepage NAME] [--verbose]\n"
+           "       rowsmith-cli build [RECIPE] [-j N] [--force] [--watch]\n"
            "       rowsmith-cli --list\n"
            "       rowsmith-cli GENERATOR --help\n";
 }
@@ -92,6 +94,7 @@ int Main(std::vector<std::string> args) {
     bool list = false;
     app.add_flag("--list", list, "List the generators and their settings");
     app.require_subcommand(0, 1);
+    const rs::cli::BuildCommand build(app);
     std::vector<Command> commands;
     const auto generators = rs::Generators();
     commands.reserve(generators.size());
@@ -138,6 +141,7 @@ int Main(std::vector<std::string> args) {
         Write(stdout, out);
         return 0;
     }
+    if (build.Parsed()) return build.Run();
     const Command* cmd = nullptr;
     for (const auto& c : commands)
         if (c.app->parsed()) cmd = &c;
@@ -157,30 +161,20 @@ int Main(std::vector<std::string> args) {
     const rs::GeneratorSpec& g = *cmd->spec;
     // Paths are bytes: what is not UTF-8 in them comes back unchanged when the files are opened.
     rs::RunRequest request{rs::FromPathBytes(cmd->input), rs::FromPathBytes(cmd->output), rs::Settings(g.settings)};
-    std::vector<std::pair<const rs::SettingSpec*, std::u16string>> values;
+    std::vector<std::pair<std::string, std::u16string>> values;
     for (const auto& set : cmd->sets) {
         const size_t eq = set.find('=');
-        const std::string name = set.substr(0, eq);
-        const rs::SettingSpec* s = eq == std::string::npos ? nullptr : rs::FindSetting(g, name);
-        if (!s) {
-            Write(stderr, eq == std::string::npos ? "--set takes NAME=VALUE, not \"" + set + "\"\n"
-                                                  : "Unknown setting for " + g.name + ": " + name + "\n");
+        if (eq == std::string::npos) {
+            Write(stderr, "--set takes NAME=VALUE, not \"" + set + "\"\n");
             return kUsage;
         }
-        std::u16string value = rs::FromUtf8(set.substr(eq + 1));
-        if (const auto err = rs::CheckSettingValue(*s, value)) {
+        values.emplace_back(set.substr(0, eq), rs::FromUtf8(set.substr(eq + 1)));
+        if (const auto err = rs::CheckSetting(g, values.back().first, values.back().second)) {
             Write(stderr, *err + "\n");
             return kUsage;
         }
-        if (s->kind == rs::SettingKind::Check) value = rs::UpperCase(value) == u"TRUE" || value == u"1" ? u"1" : u"0";
-        values.emplace_back(s, std::move(value));
     }
-    // A radio group's preset loads first; the other values then win.
-    std::map<const rs::SettingSpec*, std::u16string> radios;
-    for (const auto& [s, v] : values)
-        if (s->kind == rs::SettingKind::Radio && !s->presets.empty()) radios[s] = v;
-    for (const auto& [s, v] : radios) rs::ApplyPreset(*s, rs::STI(v, true, 0), request.settings);
-    for (const auto& [s, v] : values) request.settings.Set(s->name, v);
+    rs::ApplySettings(g, values, request.settings);
 
     CliReporter reporter;
     reporter.verbose = cmd->verbose;

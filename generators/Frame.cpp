@@ -79,6 +79,7 @@ void RunContext::CommitSaves() {
     batch_.clear();
     std::vector<files::AtomicFile*> files;
     for (const auto& f : batch) files.push_back(f.get());
+    for (const auto* f : files) reporter_.Saving(f->Target());
     try {
         files::CommitAll(files);
     } catch (...) {
@@ -158,6 +159,8 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFil
         ctx.CommitSaves();
         return RunStatus::Ok;
     } catch (const RunAborted&) {
+    } catch (const RunRestart&) {
+        throw;
     } catch (const std::exception& e) {
         reporter.Error(FailureText(e));
     }

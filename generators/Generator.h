@@ -93,10 +93,15 @@ public:
     virtual void Saved(const std::u16string& path) { (void)path; }
     // Rows walked of the sheet's rows, now and then during a run; may throw RunAborted to stop the run.
     virtual void Progress(long long walked, long long rows) { (void)walked, (void)rows; }
+    // Just before a save replaces its target: a recipe build waits here for the step's turn,
+    // and may throw RunRestart.
+    virtual void Saving(const std::u16string& path) { (void)path; }
 };
 
 // Thrown by a generator that has shown its own message and ends the run as failed.
 struct RunAborted {};
+// Thrown by Reporter::Saving to abandon a run that must start again; the frame lets it through.
+struct RunRestart {};
 
 class RunContext {
 public:
@@ -174,6 +179,13 @@ const SettingSpec* FindSetting(const GeneratorSpec& g, std::string_view name);
 std::optional<std::string> CheckSettingValue(const SettingSpec& s, std::u16string_view value);
 // Loads the fields that item `index` of a radio group's presets sets.
 void ApplyPreset(const SettingSpec& radio, int index, Settings& settings);
+
+// A setting given by control name (`--set`, a recipe's step): the error, if any.
+std::optional<std::string> CheckSetting(const GeneratorSpec& g, std::string_view name, std::u16string_view value);
+// Puts checked settings into a record: check boxes as 1/0, a radio group's preset loaded
+// first, the given values then win (the last of a repeated name).
+void ApplySettings(const GeneratorSpec& g, const std::vector<std::pair<std::string, std::u16string>>& given,
+                   Settings& settings);
 
 struct RunRequest {
     std::u16string inputFile;   // edInputFile

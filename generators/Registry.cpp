@@ -4,6 +4,7 @@
 #include "text/Utf.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace rs {
@@ -109,6 +110,29 @@ void ApplyPreset(const SettingSpec& radio, int index, Settings& settings) {
     settings.Set(radio.name, ITS(index));
     if (index >= 0 && static_cast<size_t>(index) < radio.presets.size())
         for (const auto& [name, value] : radio.presets[static_cast<size_t>(index)]) settings.Set(name, value);
+}
+
+std::optional<std::string> CheckSetting(const GeneratorSpec& g, std::string_view name, std::u16string_view value) {
+    const SettingSpec* s = FindSetting(g, name);
+    if (!s) return "Unknown setting for " + g.name + ": " + std::string(name);
+    return CheckSettingValue(*s, value);
+}
+
+void ApplySettings(const GeneratorSpec& g, const std::vector<std::pair<std::string, std::u16string>>& given,
+                   Settings& settings) {
+    std::vector<std::pair<const SettingSpec*, std::u16string>> values;
+    for (const auto& [name, value] : given) {
+        const SettingSpec* s = FindSetting(g, name);
+        if (!s) continue;
+        values.emplace_back(s, s->kind == SettingKind::Check
+                                   ? std::u16string(UpperCase(value) == u"TRUE" || value == u"1" ? u"1" : u"0")
+                                   : value);
+    }
+    std::map<const SettingSpec*, std::u16string> radios;
+    for (const auto& [s, v] : values)
+        if (s->kind == SettingKind::Radio && !s->presets.empty()) radios[s] = v;
+    for (const auto& [s, v] : radios) ApplyPreset(*s, STI(v, true, 0), settings);
+    for (const auto& [s, v] : values) settings.Set(s->name, v);
 }
 
 }  // namespace rs

@@ -64,8 +64,8 @@ namespace {
 }
 
 std::u16string RandomSuffix() {
-    static std::random_device rd;
-    static std::mt19937_64 gen(rd());
+    // One generator per thread: a recipe build saves from several at once.
+    thread_local std::mt19937_64 gen(std::random_device{}());
     static const char16_t digits[] = u"0123456789abcdefghijklmnopqrstuvwxyz";
     std::u16string s;
     auto v = gen();
