@@ -47,14 +47,14 @@ int BuildCommand::Run() const {
         return 2;
     }
     Printer printer;
-    const recipe::BuildOptions options{jobs_, force_};
-    recipe::BuildSummary sum = recipe::Build(r, options, printer);
+    // Looked at before the build: a sheet saved during it counts as a change.
+    recipe::SheetWatch watch(r);
+    recipe::BuildSummary sum = recipe::Build(r, {jobs_, force_}, printer);
     Write(stdout, sum.Text() + "\n");
     if (!watch_) return sum.failed ? 1 : 0;
     // Until interrupted: only the steps that run again are shown.
     printer.quietWhenUpToDate = true;
     const std::atomic<bool> stop{false};
-    recipe::SheetWatch watch(r);
     while (watch.Wait(stop)) {
         sum = recipe::Build(r, {jobs_, false}, printer);
         Write(stdout, sum.Text() + "\n");

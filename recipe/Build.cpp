@@ -59,12 +59,34 @@ std::optional<std::string> Digest(std::u16string_view path) {
     }
 }
 
-// One file whatever the spelling of its path, for "written earlier in this build".
-std::u16string Canonical(std::u16string_view path) {
-    std::error_code ec;
-    const auto p = std::filesystem::weakly_canonical(files::ToPath(path), ec);
-    return ec ? std::u16string(path) : files::FromPath(p);
-}
+// One file whatever the spelling of its path, for "written earlier in this build". Only the
+// folder is resolved, once per folder and build: a link at the target is replaced, never followed.
+class Canon {
+public:
+    std::u16string operator()(std::u16string_view path) {
+#ifdef _WIN32
+        const size_t cut = path.find_last_of(u"\\/:");
+#else
+        const size_t cut = path.rfind(u'/');
+#endif
+        const std::u16string folder(cut == std::u16string_view::npos ? u"." : path.substr(0, cut + 1));
+        const std::u16string_view name = cut == std::u16string_view::npos ? path : path.substr(cut + 1);
+        std::lock_guard lock(mutex_);
+        auto it = folders_.find(folder);
+        if (it == folders_.end()) {
+            std::error_code ec;
+            const auto p = std::filesystem::weakly_canonical(files::ToPath(folder), ec);
+            std::u16string text = ec ? folder : files::FromPath(p);
+            if (!text.empty() && text.back() != files::kSeparator) text += files::kSeparator;
+            it = folders_.emplace(folder, std::move(text)).first;
+        }
+        return it->second + std::u16string(name);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::u16string, std::u16string, std::less<>> folders_;
+};
 
 // What a step's last successful build saw.
 struct Record {
@@ -80,11 +102,11 @@ std::string SettingsText(const Step& s) {
 
 // Steps are known by generator, sheet and folder (wherever the build starts from); a
 // repeat of all three by its count.
-std::vector<std::string> Keys(const Recipe& r) {
+std::vector<std::string> Keys(const Recipe& r, Canon& canon) {
     std::vector<std::string> keys;
     std::map<std::string, int> seen;
     for (const auto& s : r.steps) {
-        std::string k = s.generator->name + "\n" + ToUtf8(Canonical(s.input)) + "\n" + ToUtf8(Canonical(s.output));
+        std::string k = s.generator->name + "\n" + ToUtf8(canon(s.input)) + "\n" + ToUtf8(canon(s.output));
         const int n = seen[k]++;
         keys.push_back(k + "\n" + std::to_string(n));
     }
@@ -168,8 +190,8 @@ private:
 
 class StepReporter : public Reporter {
 public:
-    StepReporter(Turns& turns, size_t index, const std::u16string& input)
-        : turns_(turns), index_(index), input_(Canonical(input)) {}
+    StepReporter(Turns& turns, size_t index, std::u16string input)
+        : turns_(turns), index_(index), input_(std::move(input)) {}
     void Message(const std::u16string& text) override { result.messages.push_back(text); }
     void Error(const std::u16string& text) override { result.messages.push_back(text); }
     void Saved(const std::u16string& path) override { result.written.push_back(path); }
@@ -206,7 +228,7 @@ private:
 class Builder {
 public:
     Builder(const Recipe& recipe, const BuildOptions& options, BuildObserver& observer)
-        : recipe_(recipe), options_(options), observer_(observer), keys_(Keys(recipe)),
+        : recipe_(recipe), options_(options), observer_(observer), keys_(Keys(recipe, canon_)),
           state_(ReadState(StatePath(recipe))), records_(recipe.steps.size()), results_(recipe.steps.size()) {}
 
     BuildSummary Run() {
@@ -258,7 +280,7 @@ private:
     void DoStep(size_t i) {
         const Step& s = recipe_.steps[i];
         const auto start = Clock::now();
-        StepReporter rep(turns_, i, s.input);
+        StepReporter rep(turns_, i, canon_(s.input));
         try {
             std::optional<std::string> sheet = Digest(s.input);
             bool upToDate = UpToDate(i, sheet);
@@ -284,7 +306,7 @@ private:
             rep.result.outcome = upToDate ? Outcome::UpToDate : *status == RunStatus::Ok ? Outcome::Ran : Outcome::Failed;
             if (rep.result.outcome == Outcome::Ran) {
                 Record r{ROWSMITH_VERSION, codepage::Ansi(), sheet.value_or(""), SettingsText(s), {}};
-                for (const auto& p : rep.result.written) r.outputs.emplace_back(Canonical(p), "");
+                for (const auto& p : rep.result.written) r.outputs.emplace_back(canon_(p), "");
                 records_[i] = std::move(r);
             } else if (upToDate) {
                 records_[i] = state_.at(keys_[i]);
@@ -294,7 +316,7 @@ private:
             rep.result.outcome = Outcome::Failed;
             rep.result.messages.push_back(FromUtf8(e.what()));
         }
-        for (const auto& p : rep.result.written) turns_.written.insert(Canonical(p));
+        for (const auto& p : rep.result.written) turns_.written.insert(canon_(p));
         rep.result.seconds = std::max(0.0, Since(start) - rep.waited);
         results_[i] = rep.result;
         try {
@@ -327,6 +349,7 @@ private:
         }
     }
 
+    Canon canon_;  // first: the keys need it
     const Recipe& recipe_;
     const BuildOptions& options_;
     BuildObserver& observer_;

@@ -385,3 +385,84 @@ TEST(RecipeBuild, LaterStepsSeeWhatEarlierOnesWrote) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// rowsmith-cli with its standard output read line by line, ended when it goes.
+class Process {
+public:
+    explicit Process(const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv{const_cast<char*>(ROWSMITH_CLI)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ROWSMITH_CLI, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~Process() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        close(fd_);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // The next line, or "" when none comes within the time.
+    std::string Line(int ms) {
+        for (;;) {
+            const size_t nl = buf_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return line;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, ms) <= 0) return "";
+            char chunk[4096];
+            const ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n <= 0) return "";
+            buf_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    pid_t pid_;
+    int fd_;
+    std::string buf_;
+};
+
+TEST(RecipeBuild, WatchRunsAChangedSheetsStepAgain) {
+    Project p;
+    Process cli({"build", "--watch", ToUtf8(p.recipe())});
+    std::vector<std::string> first;
+    for (std::string line; (line = cli.Line(30000)) != "";) {
+        first.push_back(line);
+        if (line.rfind("3 steps:", 0) == 0) break;
+    }
+    ASSERT_EQ(first.size(), 4u) << testing::PrintToString(first);
+    Append(p.path() / "soi.csv", "\r\n");
+    const std::string step = cli.Line(30000), summary = cli.Line(30000);
+    EXPECT_TRUE(std::regex_match(step, std::regex("#2 soi soi.csv: ran, 1 file written, [0-9.]+ s"))) << step;
+    EXPECT_TRUE(std::regex_match(summary, std::regex("3 steps: 1 ran, 2 up to date, 0 failed; 1 file written in [0-9.]+ s")))
+        << summary;
+    // Once only.
+    EXPECT_EQ(cli.Line(1500), "");
+}
+
+}  // namespace
+#endif
