@@ -17,7 +17,7 @@ build=build/fuzz
 
 install_missing() {
     local missing=()
-    for p in clang libclang-rt-14-dev cmake ninja-build libicu-dev libcli11-dev; do
+    for p in clang libclang-rt-14-dev cmake ninja-build libicu-dev libcli11-dev libtomlplusplus-dev; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     ((${#missing[@]})) || return 0

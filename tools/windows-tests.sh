@@ -14,7 +14,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libgtest-dev googletest
+PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libtomlplusplus-dev libgtest-dev googletest
           g++-mingw-w64-x86-64-posix wine64 fonts-wine fonts-dejavu-core qt6-base-dev xvfb x11-utils imagemagick
           python3)
 # Every test binary of the core, the key/value splitter and the command line, and the
