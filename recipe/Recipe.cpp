@@ -126,16 +126,19 @@ private:
     std::string name_;
 };
 
-// A path as a recipe writes it: relative to the recipe's folder (parts joined with "/")
-// when both lie on one drive, else as given.
+// A path as a recipe writes it: relative to the recipe's folder (parts joined with "/") when
+// it lies in that folder or in the one above, else as given.
 std::string RelativeText(std::u16string_view path, std::u16string_view folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path base = fs::absolute(files::ToPath(folder.empty() ? u"." : folder), ec).lexically_normal();
     const fs::path full = fs::absolute(files::ToPath(path), ec).lexically_normal();
     if (ec || path.empty() || base.root_name() != full.root_name()) return ToUtf8(path);
-    std::u16string rel = files::FromPath(full.lexically_relative(base));
-    if (rel.empty()) return ToUtf8(path);
+    const fs::path relPath = full.lexically_relative(base);
+    int ups = 0;
+    for (const auto& part : relPath) ups += part == "..";
+    std::u16string rel = files::FromPath(relPath);
+    if (rel.empty() || ups > 1) return ToUtf8(path);
     for (auto& c : rel)
         if (c == files::kSeparator) c = u'/';
     return ToUtf8(rel);

@@ -160,6 +160,44 @@ TEST(Recipe, CommandLineChecksTheWholeRecipeFirst) {
         EXPECT_EQ(rs::test::RunCli(args).code, 2) << testing::PrintToString(args);
 }
 
+TEST(Recipe, AddedStepsKeepOnlyWhatDiffersFromTheDefaults) {
+    const GeneratorSpec& g = *FindGenerator("convert");
+    Settings settings(g.settings);
+    EXPECT_EQ(recipe::ChangedSettings(g, settings), (std::vector<std::pair<std::string, std::u16string>>{}));
+    settings.Set("edStartLine", u"3");
+    settings.Set("ckOnlyAlias", u"1");
+    const auto changed = recipe::ChangedSettings(g, settings);
+    EXPECT_EQ(changed, (std::vector<std::pair<std::string, std::u16string>>{{"edStartLine", u"3"}, {"ckOnlyAlias", u"1"}}));
+
+    TempDir dir;
+    fs::create_directories(dir.path() / "mod" / "sheets");
+    const std::u16string path = FromUtf8((dir.path() / "mod" / "rowsmith.toml").string());
+    const std::u16string sheet = FromUtf8((dir.path() / "mod" / "sheets" / "units \"a\".csv").string());
+    const std::u16string out = FromUtf8((dir.path() / "Data").string());
+    recipe::AppendStep(path, {"convert", sheet, out, changed});
+    EXPECT_EQ(ReadBytes(dir.path() / "mod" / "rowsmith.toml"),
+              "[[run]]\n"
+              "generator = \"convert\"\n"
+              "input = \"sheets/units \\\"a\\\".csv\"\n"
+              "output = \"../Data\"\n"
+              "set = { ckOnlyAlias = \"1\", edStartLine = \"3\" }\n");
+    // A second step goes after what the file holds, comments included.
+    Append(dir.path() / "mod" / "rowsmith.toml", "# mine");
+    recipe::AppendStep(path, {"levies", u"/elsewhere/l.csv", out, {}});
+    const recipe::Recipe r = recipe::Load(path);
+    ASSERT_EQ(r.steps.size(), 2u);
+    EXPECT_EQ(r.steps[0].input, FromUtf8((dir.path() / "mod").string()) + files::kSeparator + u"sheets/units \"a\".csv");
+    EXPECT_EQ(r.steps[0].settings.Text("edStartLine"), u"3");
+    EXPECT_EQ(r.steps[1].line, 8);
+    EXPECT_EQ(r.steps[1].input, u"/elsewhere/l.csv");
+    EXPECT_NE(ReadBytes(dir.path() / "mod" / "rowsmith.toml").find("# mine\n\n[[run]]\ngenerator = \"levies\""), std::string::npos);
+
+    // A recipe that does not load is left as it was.
+    dir.Write("mod/rowsmith.toml", "[[run]\n");
+    EXPECT_THROW(recipe::AppendStep(path, {"levies", sheet, out, {}}), recipe::RecipeError);
+    EXPECT_EQ(ReadBytes(dir.path() / "mod" / "rowsmith.toml"), "[[run]\n");
+}
+
 // The runs behind the sample sheets; some share a folder and write the same file.
 struct Run {
     std::string generator, sheet, folder;
