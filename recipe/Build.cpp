@@ -5,7 +5,7 @@
 #include "text/Files.h"
 #include "text/Utf.h"
 
-#include <toml++/toml.h>
+#include "recipe/Toml.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include "text/QMProcUtils.h"
 #include "text/Utf.h"
 
-#include <toml++/toml.h>
+#include "recipe/Toml.h"
 
 #include <filesystem>
 #include <map>
@@ -90,6 +90,7 @@ public:
     }
 
     Recipe Read(std::string_view text) const {
+        if (const auto bad = NonAsciiOutsideStrings(text)) throw RecipeError(name_ + ":" + std::to_string(bad->first) + ": " + bad->second);
         toml::table root;
         try {
             root = toml::parse(text, name_);
@@ -145,6 +146,51 @@ std::string RelativeText(std::u16string_view path, std::u16string_view folder) {
 }
 
 }  // namespace
+
+std::optional<std::pair<int, std::string>> NonAsciiOutsideStrings(std::string_view text) {
+    enum class In { Line, Comment, Basic, Literal, LongBasic, LongLiteral } in = In::Line;
+    int line = 1;
+    const auto at = [&](size_t i, std::string_view s) { return text.substr(i, s.size()) == s; };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Line;
+            continue;
+        }
+        switch (in) {
+            case In::Line:
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    size_t end = i + 1;
+                    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+                    return std::pair{line, "Unexpected character '" + std::string(text.substr(i, end - i)) +
+                                               "' outside a string or comment"};
+                }
+                if (c == '#') in = In::Comment;
+                else if (at(i, "\"\"\"")) in = In::LongBasic, i += 2;
+                else if (c == '"') in = In::Basic;
+                else if (at(i, "'''")) in = In::LongLiteral, i += 2;
+                else if (c == '\'') in = In::Literal;
+                break;
+            case In::Comment: break;
+            case In::Basic:
+                if (c == '\\') ++i;
+                else if (c == '"') in = In::Line;
+                break;
+            case In::Literal:
+                if (c == '\'') in = In::Line;
+                break;
+            case In::LongBasic:
+                if (c == '\\') ++i;
+                else if (at(i, "\"\"\"")) in = In::Line, i += 2;
+                break;
+            case In::LongLiteral:
+                if (at(i, "'''")) in = In::Line, i += 2;
+                break;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string Step::Label() const { return "#" + std::to_string(number) + " " + generator->name + " " + inputText; }
 

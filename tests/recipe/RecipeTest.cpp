@@ -107,6 +107,14 @@ TEST(Recipe, ErrorsNameTheFileAndLine) {
     const std::string step = "[[run]]\ngenerator = \"levies\"\ninput = \"a.csv\"\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"output = \"o\"\n[[run]\n", "r.toml:2: Error while parsing table header: expected ']', saw '\\n'"},
+        // A header without a key, where the TOML reader would assert.
+        {"output = \"o\"\n  [[ =run]]\n",
+         "r.toml:2: Error while parsing key: expected bare key starting character or string delimiter, saw '='"},
+        {"a = 1\n[\x1a]\n",
+         "r.toml:2: Error while parsing key: expected bare key starting character or string delimiter, saw '\\u001A'"},
+        // Outside strings and comments TOML takes ASCII only (the reader mistakes some for space).
+        {"output = \"\xc3\xa9\" # \xc3\xa9\nx = '''\n\xc3\xa9'''\ny = \"\"\"\\\"\"\"\xc3\xa9\"\"\"\nz = 1 \xc3\xa9\n",
+         "r.toml:5: Unexpected character '\xc3\xa9' outside a string or comment"},
         {"output = \"o\"\nspeed = 3\n", "r.toml:2: Unknown key: speed"},
         {"output = 3\n", "r.toml:1: output takes a string"},
         {"codepage = \"latin1\"\n", "r.toml:1: Unsupported code page: latin1"},
