@@ -79,9 +79,10 @@ void RunContext::CommitSaves() {
     batch_.clear();
     std::vector<files::AtomicFile*> files;
     for (const auto& f : batch) files.push_back(f.get());
-    for (const auto* f : files) reporter_.Saving(f->Target());
     try {
-        files::CommitAll(files);
+        files::CommitAll(files, [&] {
+            for (const auto* f : files) reporter_.Saving(f->Target());
+        });
     } catch (...) {
         for (const auto& f : batch)
             if (f->Committed()) reporter_.Saved(f->Target());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -382,9 +383,23 @@ void AtomicFile::Replace() {
     ::close(fd);
 }
 
-void CommitAll(std::span<AtomicFile* const> files) {
+void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& ready) {
     if (files.size() <= 4) {
-        for (AtomicFile* f : files) f->Commit();
+        // A failed flush stops the batch where it stands, after the files before it.
+        size_t flushed = 0;
+        std::exception_ptr failure;
+        for (; flushed < files.size(); ++flushed) {
+            try {
+                files[flushed]->Prepare();
+                files[flushed]->Flush();
+            } catch (...) {
+                failure = std::current_exception();
+                break;
+            }
+        }
+        if (ready) ready();
+        for (size_t i = 0; i < flushed; ++i) files[i]->Replace();
+        if (failure) std::rethrow_exception(failure);
         return;
     }
     // Flushed in one call per file system, then replaced in order.
@@ -395,6 +410,7 @@ void CommitAll(std::span<AtomicFile* const> files) {
         Observe(SaveStep::FlushAll, f->target_);
         flushed.emplace_back(f->device_, FlushFileSystem(f->handle_));
     }
+    if (ready) ready();
     for (AtomicFile* f : files) {
         const auto same = [&](const auto& d) { return d.first == f->device_; };
         if (const int err = std::find_if(flushed.begin(), flushed.end(), same)->second) f->Fail(err);
@@ -581,7 +597,8 @@ void AtomicFile::Replace() {
 size_t BatchFiles() { return 256; }
 
 // No flush of a whole volume without administrator rights: each file is flushed on its own.
-void CommitAll(std::span<AtomicFile* const> files) {
+void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& ready) {
+    if (ready) ready();
     for (AtomicFile* f : files) f->Commit();
 }
 

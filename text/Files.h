@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,7 +73,7 @@ public:
     bool Committed() const { return committed_; }
 
 private:
-    friend void CommitAll(std::span<AtomicFile* const> files);
+    friend void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& ready);
 // How many open files a batch may hold: a quarter of the process's limit of open files
 // (each flush of a file system costs about as much for many files as for few).
 size_t BatchFiles();
@@ -96,8 +97,9 @@ size_t BatchFiles();
 // Commits files in order, each only after its data is on the disk; the data of all of them
 // is flushed first in one call per file system, which costs far less than a flush each when
 // a run saves thousands of small files. Stops at the first failure: the files before it are
-// committed, it and the later ones are not (dropping them discards them).
-void CommitAll(std::span<AtomicFile* const> files);
+// committed, it and the later ones are not (dropping them discards them). `ready`, if given,
+// is called once the data is on the disk, before the first file replaces its target.
+void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& ready = {});
 // How many open files a batch may hold: a quarter of the process's limit of open files
 // (each flush of a file system costs about as much for many files as for few).
 size_t BatchFiles();
