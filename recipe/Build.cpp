@@ -3,6 +3,7 @@
 #include "text/CodePage.h"
 #include "text/Failure.h"
 #include "text/Files.h"
+#include "text/Sheet.h"
 #include "text/Utf.h"
 
 #include "recipe/Toml.h"
@@ -273,7 +274,7 @@ private:
     }
 
     RunStatus RunStep(const Step& s, StepReporter& rep) {
-        LineList slCSVFile;
+        Sheet slCSVFile;
         return rs::Run(*s.generator, RunRequest{s.input, s.output, s.settings}, slCSVFile, rep);
     }
 
