@@ -2,6 +2,7 @@
 //   Rowsmith                     the window
 //   Rowsmith --measure-startup   prints the time from start to a shown window, then ends
 #include "app/Dialogs.h"
+#include "app/RecipeActions.h"
 #include "app/Style.h"
 #include "app/URowsmith.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     const qint64 style = clock.elapsed();
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, rs::kProgramName, rs::kProgramName);
     rs::TMain Main(dialogs, store);
+    rs::ModalRecipeDialogs recipeDialogs;
+    const rs::RecipeActions recipes(Main, dialogs, recipeDialogs);
     const qint64 window = clock.elapsed();
     Main.show();
     if (measure) {

@@ -96,7 +96,7 @@ TextLook LookOf(const std::string& control) {
 }
 
 // Letters that the window's own actions hold on every page ("&Defaults").
-const QString kWindowMnemonics = QStringLiteral("d");
+const QString kWindowMnemonics = QStringLiteral("deu");  // Defaults, Add to recipe, Build recipe
 
 const QRegularExpression& NumberPattern() {
     static const QRegularExpression pattern(QStringLiteral("-?[0-9]*"));
@@ -615,11 +615,9 @@ QString TMain::FieldText(const Page& page, const SettingSpec& s) const {
 }
 
 void TMain::GeneratorClick(const GeneratorSpec& g) {
-    if (run_) return;  // one run at a time; its buttons are disabled meanwhile
+    if (Running()) return;  // one run at a time; its buttons are disabled meanwhile
     SaveSettings();
-    const Page& page = pages_.at(generatorPage_.at(g.name));
-    RunRequest request{U(edInputFile->text()), U(edOutputPath->text()), Settings(g.settings)};
-    for (const SettingSpec& s : g.settings) request.settings.Set(s.name, U(FieldText(page, s)));
+    RunRequest request = ButtonRequest(g);
 
     for (QPushButton* b : runButtons_) b->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -639,6 +637,35 @@ void TMain::GeneratorClick(const GeneratorSpec& g) {
     connect(run_, &RunWorker::Finished, this, &TMain::EndRun);
     UpdateRunStatus();
     runTimer_->start();
+}
+
+RunRequest TMain::ButtonRequest(const GeneratorSpec& g) const {
+    const Page& page = pages_.at(generatorPage_.at(g.name));
+    RunRequest request{U(edInputFile->text()), U(edOutputPath->text()), Settings(g.settings)};
+    for (const SettingSpec& s : g.settings) request.settings.Set(s.name, U(FieldText(page, s)));
+    return request;
+}
+
+std::vector<const GeneratorSpec*> TMain::PageGenerators() const {
+    std::vector<const GeneratorSpec*> out;
+    const std::string& current = pageOrder_.at(static_cast<size_t>(PageControl->currentIndex()));
+    for (const PageSpec& spec : Pages())
+        if (spec.control == current)
+            for (const std::string& name : spec.generators)
+                if (const GeneratorSpec* g = FindGenerator(name)) out.push_back(g);
+    return out;
+}
+
+void TMain::Busy() {
+    busy_ = true;
+    for (QPushButton* b : runButtons_) b->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void TMain::Idle() {
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+    for (QPushButton* b : runButtons_) b->setEnabled(true);
 }
 
 void TMain::UpdateRunStatus() {
@@ -780,7 +807,7 @@ bool TMain::HandleDrag(QEvent* event, QObject* target) {
 
 void TMain::closeEvent(QCloseEvent* event) {
     // The program ends with the window; the run is stopped as the window goes.
-    if (run_) files::DiscardTemporaries();
+    if (Running()) files::DiscardTemporaries();
     QWidget::closeEvent(event);
 }
 

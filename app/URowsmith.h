@@ -58,12 +58,22 @@ public:
     // A generator's button: gathers the common fields and its page's fields and starts the
     // frame on a worker thread. Does nothing while a run is going on.
     void GeneratorClick(const GeneratorSpec& g);
-    bool Running() const { return run_ != nullptr; }
+    bool Running() const { return run_ != nullptr || busy_; }
     // The text of the status line.
     QString StatusText() const;
 
     // The action area beside the numbering hint: a button that runs `handler` through RunHandler.
     QPushButton* AddAction(const QString& name, const QString& caption, std::function<void()> handler);
+
+    // The run a generator's button would start now: the common fields and its page's fields.
+    RunRequest ButtonRequest(const GeneratorSpec& g) const;
+    // The generators of the current page, in button order.
+    std::vector<const GeneratorSpec*> PageGenerators() const;
+    // Work on a thread of its own that stands for a run (a recipe build): until Idle, the run
+    // buttons are disabled, the cursor is busy and Running() is true.
+    void Busy();
+    void Idle();
+    void ShowStatus(const QString& text);
 
 signals:
     void RunFinished();
@@ -94,7 +104,6 @@ private:
     void SaveSettings() const;
     // "Defaults": the current page's fields back to their start values.
     void DefaultsClick();
-    void ShowStatus(const QString& text);
     void UpdateRunStatus();
     void EndRun();
     void BuildPages();
@@ -133,6 +142,7 @@ private:
     QToolButton* btOpenFolder = nullptr;
     QString lastFolder_;  // of the last run that succeeded
     RunWorker* run_ = nullptr;
+    bool busy_ = false;
     QString runCaption_;
     RunRequest runRequest_;
     QTimer* runTimer_ = nullptr;
