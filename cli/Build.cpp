@@ -1,19 +1,14 @@
 #include "Build.h"
 
+#include "Console.h"
 #include "recipe/Build.h"
 #include "text/Utf.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace rs::cli {
 
 namespace {
-
-void Write(std::FILE* f, const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fflush(f);
-}
 
 // One line per step on standard output; a failed step's messages on standard error,
 // each as the window shows it, after the step's name.
@@ -22,8 +17,8 @@ public:
     bool quietWhenUpToDate = false;
     void Finished(const recipe::Step& step, const recipe::StepResult& result) override {
         if (quietWhenUpToDate && result.outcome == recipe::Outcome::UpToDate) return;
-        for (const auto& m : result.messages) Write(stderr, step.Label() + ": " + ToUtf8(m) + "\n");
-        Write(stdout, step.Label() + ": " + result.Text() + "\n");
+        for (const auto& m : result.messages) Err(step.Label() + ": " + ToUtf8(m) + "\n");
+        Out(step.Label() + ": " + result.Text() + "\n");
     }
 };
 
@@ -41,23 +36,23 @@ BuildCommand::BuildCommand(CLI::App& app) {
 int BuildCommand::Run() const {
     recipe::Recipe r;
     try {
-        r = recipe::Load(FromUtf8(recipe_));
+        r = recipe::Load(FromPathBytes(recipe_));
     } catch (const recipe::RecipeError& e) {
-        Write(stderr, std::string(e.what()) + "\n");
+        Err(std::string(e.what()) + "\n");
         return 2;
     }
     Printer printer;
     // Looked at before the build: a sheet saved during it counts as a change.
     recipe::SheetWatch watch(r);
     recipe::BuildSummary sum = recipe::Build(r, {jobs_, force_}, printer);
-    Write(stdout, sum.Text() + "\n");
+    Out(sum.Text() + "\n");
     if (!watch_) return sum.failed ? 1 : 0;
     // Until interrupted: only the steps that run again are shown.
     printer.quietWhenUpToDate = true;
     const std::atomic<bool> stop{false};
     while (watch.Wait(stop)) {
         sum = recipe::Build(r, {jobs_, false}, printer);
-        Write(stdout, sum.Text() + "\n");
+        Out(sum.Text() + "\n");
     }
     return sum.failed ? 1 : 0;
 }
