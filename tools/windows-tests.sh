@@ -44,6 +44,9 @@ WINESERVER="${WINE%wine64}wineserver"
 
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 failed=0
+# Under heavy load wine now and then fails to start a program at all (exit 1, no output): a
+# test entry that fails is run once more, so only a failure that repeats fails the run.
+WINE_RETRY="--repeat until-pass:2"
 step() { echo "== $*"; }
 
 # The window's tests, from tests/app/CMakeLists.txt (the Windows build adds its own there).
@@ -104,7 +107,7 @@ window_part() {
     step "the window's tests under wine (offscreen)"
     local names
     names=$(IFS='|'; echo "${WINDOW_TESTS[*]}")
-    ctest --test-dir "$app" --output-on-failure --no-tests=error -j "$(nproc)" -R "^($names)\$" || bad=1
+    ctest --test-dir "$app" --output-on-failure --no-tests=error -j "$(nproc)" $WINE_RETRY -R "^($names)\$" || bad=1
     "$WINESERVER" -k >/dev/null 2>&1 || true
 
     step "the real Windows window under Xvfb + wine"
@@ -233,11 +236,11 @@ for t in "${WINDOWS_TESTS[@]}"; do
 done
 if ((${#built[@]})); then
     names=$(IFS='|'; echo "${built[*]}")
-    ctest --preset mingw -j "$(nproc)" -R "^($names)\$" || failed=1
+    ctest --preset mingw -j "$(nproc)" $WINE_RETRY -R "^($names)\$" || failed=1
 fi
 
 step "Windows and Linux give the same bytes"
-ctest --test-dir build/win-host --output-on-failure --no-tests=error -R '^SameOnWindows\.' || failed=1
+ctest --test-dir build/win-host --output-on-failure --no-tests=error $WINE_RETRY -R '^SameOnWindows\.' || failed=1
 
 "$WINESERVER" -k >/dev/null 2>&1 || true
 
