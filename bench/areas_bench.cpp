@@ -40,12 +40,8 @@ struct Reporter : rs::Reporter {
     void Error(const std::u16string& text) override { throw std::runtime_error(rs::ToUtf8(text)); }
 };
 
-// The walk and the output lines, from the loaded rows.
-void Walk(benchmark::State& state, long areas) {
-    const long rows = state.range(0);
-    const std::string bytes = Sheet(rows, areas ? areas : rows / 10);
-    rs::Sheet sheet;
-    sheet.LoadFromBytes(bytes);
+// The walk and the output lines of each iteration, from the loaded rows.
+void TimeRuns(benchmark::State& state, const rs::Sheet& sheet) {
     const rs::GeneratorSpec& g = Areas();
     const rs::Settings settings(g.settings);
     Reporter reporter;
@@ -54,6 +50,15 @@ void Walk(benchmark::State& state, long areas) {
         rs::Outputs out = g.run(sheet, settings, ctx);
         benchmark::DoNotOptimize(out);
     }
+}
+
+// A generated sheet of that many areas (0: a tenth of the rows).
+void Walk(benchmark::State& state, long areas) {
+    const long rows = state.range(0);
+    const std::string bytes = Sheet(rows, areas ? areas : rows / 10);
+    rs::Sheet sheet;
+    sheet.LoadFromBytes(bytes);
+    TimeRuns(state, sheet);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
@@ -173,14 +178,7 @@ rs::Sheet CraftedSheet(long n, Crafted what, bool colliding) {
 
 void RunCrafted(benchmark::State& state, Crafted what, bool colliding) {
     const rs::Sheet sheet = CraftedSheet(state.range(0), what, colliding);
-    const rs::GeneratorSpec& g = Areas();
-    const rs::Settings settings(g.settings);
-    Reporter reporter;
-    for (auto _ : state) {
-        rs::RunContext ctx(u"/nowhere", reporter);  // a run's streams end with its context
-        rs::Outputs out = g.run(sheet, settings, ctx);
-        benchmark::DoNotOptimize(out);
-    }
+    TimeRuns(state, sheet);
 }
 
 void BM_AreasCollidingElements(benchmark::State& state) { RunCrafted(state, Crafted::Elements, true); }

@@ -15,20 +15,8 @@ seconds=${1:-${FUZZ_SECONDS:-10}}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=build/fuzz
 
-install_missing() {
-    local missing=()
-    for p in clang libclang-rt-14-dev cmake ninja-build libicu-dev libcli11-dev libtomlplusplus-dev; do
-        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-    done
-    ((${#missing[@]})) || return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-install_missing
+source tools/install-missing.sh
+install_missing clang libclang-rt-14-dev cmake ninja-build libicu-dev libcli11-dev libtomlplusplus-dev
 cxx=$(command -v clang++-14 || command -v clang++)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER="$cxx" \
     -DROWSMITH_FUZZ=ON -DROWSMITH_TESTS=OFF -DROWSMITH_BENCH=OFF -DROWSMITH_APP=OFF >/dev/null

@@ -12,28 +12,26 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev qt6-base-dev g++-mingw-w64-x86-64-posix
           dpkg-dev file zip unzip python3 xvfb xauth)
 
-install_missing() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-    ((${#missing[@]})) || return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+source tools/install-missing.sh
+
+install_missing "${PACKAGES[@]}"
+# cpack_into_dist BUILD GENERATOR PATTERN: packs BUILD, copies the package to dist/, prints its path.
+cpack_into_dist() {
+    local pkg
+    (cd "$1" && cpack -G "$2" -B "$PWD/cpack" >/dev/null)
+    pkg=$(find "$1/cpack" -maxdepth 1 -name "$3" -print -quit)
+    [ -n "$pkg" ] || { echo "package: cpack made no $3" >&2; exit 1; }
+    cp "$pkg" dist/
+    echo "$pkg"
 }
 
-install_missing
 mkdir -p dist
 
 echo "== the Linux package (build/package-linux)"
 cmake -S . -B build/package-linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON \
     -DROWSMITH_TESTS=OFF -DROWSMITH_BENCH=OFF >/dev/null
 cmake --build build/package-linux --target Rowsmith rowsmith-cli
-(cd build/package-linux && cpack -G DEB -B "$PWD/cpack" >/dev/null)
-deb=$(find build/package-linux/cpack -maxdepth 1 -name 'rowsmith_*_amd64.deb' -print -quit)
-[ -n "$deb" ] || { echo "package: cpack made no .deb" >&2; exit 1; }
-cp "$deb" dist/
+deb=$(cpack_into_dist build/package-linux DEB 'rowsmith_*_amd64.deb')
 
 echo "== Qt for Windows"
 qt=$(tools/windows-qt.sh)
@@ -50,10 +48,7 @@ echo "== the Windows package (build/package-windows)"
     -DROWSMITH_NOTICES_DIR="$PWD/$notices" -DROWSMITH_QT_DEBIAN_VERSION="${qt_info[0]}" \
     -DROWSMITH_QT_OPTIONS="$qt_options" >/dev/null
 cmake --build build/package-windows --target Rowsmith rowsmith-cli
-(cd build/package-windows && cpack -G ZIP -B "$PWD/cpack" >/dev/null)
-zip=$(find build/package-windows/cpack -maxdepth 1 -name 'Rowsmith-*-windows-x64.zip' -print -quit)
-[ -n "$zip" ] || { echo "package: cpack made no .zip" >&2; exit 1; }
-cp "$zip" dist/
+zip=$(cpack_into_dist build/package-windows ZIP 'Rowsmith-*-windows-x64.zip')
 
 echo "== check: the zip's Rowsmith.exe starts under wine and runs a page"
 check=build/package-windows/check

@@ -62,14 +62,7 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-install_missing() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-    ((${#missing[@]})) || return 0
-    echo "Installing: ${missing[*]}" >&2
-    as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+source tools/install-missing.sh
 
 # The Debian archive this machine already installs from (its bookworm main entry).
 debian_mirror() {
@@ -174,7 +167,7 @@ case "${1:-}" in
     ;;
 esac
 
-install_missing
+install_missing "${PACKAGES[@]}"
 mkdir -p "$(dirname "$dir")"
 # One build at a time per cache, whoever asks (./dev test and ./dev package may run together).
 exec 9>"$dir.lock"

@@ -23,18 +23,9 @@ mapfile -t WINDOWS_TESTS < <(sed -n 's/^ *rowsmith_test(NAME \([A-Za-z0-9_]*\).*
     tests/core/CMakeLists.txt tests/convert/CMakeLists.txt tests/cli/CMakeLists.txt)
 WINDOWS_TESTS+=(windows_tests windows_utf8_tests)
 
-install_missing() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-    ((${#missing[@]})) || return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+source tools/install-missing.sh
 
-install_missing || { echo "windows-tests: cannot install ${PACKAGES[*]}" >&2; exit 1; }
+install_missing "${PACKAGES[@]}" || { echo "windows-tests: cannot install ${PACKAGES[*]}" >&2; exit 1; }
 
 WINE=/usr/lib/wine/wine64
 [ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine || true)
