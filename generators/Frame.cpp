@@ -48,7 +48,8 @@ void RequireOutputLines(long long lines) {
 RunContext::RunContext(std::u16string outputFolder, Reporter& reporter)
     : folder_(std::move(outputFolder)), reporter_(reporter), batchFiles_(files::BatchFiles()) {}
 
-RunContext::~RunContext() = default;
+// A file this run saved no longer needs what a killed save of it left behind.
+RunContext::~RunContext() { files::RemoveLeftovers(saved_); }
 
 void RunContext::Message(const std::u16string& text) {
     CommitSaves();
@@ -85,10 +86,15 @@ void RunContext::CommitSaves() {
         });
     } catch (...) {
         for (const auto& f : batch)
-            if (f->Committed()) reporter_.Saved(f->Target());
+            if (f->Committed()) Saved(f->Target());
         throw;
     }
-    for (const auto& f : batch) reporter_.Saved(f->Target());
+    for (const auto& f : batch) Saved(f->Target());
+}
+
+void RunContext::Saved(const std::u16string& target) {
+    saved_.push_back(target);
+    reporter_.Saved(target);
 }
 
 OutputWriter& RunContext::Stream(std::u16string_view name, bool onlyWithLines) {

@@ -125,6 +125,7 @@ public:
     std::u16string SaveTempFile(std::u16string_view stem, const LineList& lines);
 
 private:
+    void Saved(const std::u16string& target);
     std::u16string folder_;
     Reporter& reporter_;
     std::vector<std::unique_ptr<files::AtomicFile>> batch_;
@@ -134,6 +135,7 @@ private:
     };
     std::vector<Streamed> streams_;
     size_t batchFiles_;
+    std::vector<std::u16string> saved_;  // whose leftovers go when the run ends
 };
 
 // A generator's walk calls this with the list index it has reached; the frame passes it on, now and

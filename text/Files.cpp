@@ -8,16 +8,20 @@
 #include <exception>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <random>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -73,6 +77,7 @@ std::u16string RandomSuffix() {
     for (int i = 0; i < 10; ++i, v /= 36) s.push_back(digits[v % 36]);
     return s;
 }
+constexpr size_t kSuffixSize = 10;
 
 // Splits a target path into its folder and its name.
 std::pair<std::u16string, std::u16string> SplitPath(std::u16string_view path) {
@@ -268,6 +273,34 @@ bool CanLinkUnnamed() {
 
 int FlushFileSystem(intptr_t handle) noexcept { return ::syncfs(static_cast<int>(handle)) == 0 ? 0 : errno; }
 
+// The start of the temporary files' names of a target: "." + a short stem of its name + ".".
+// A short stem keeps the temporary name inside the file system's name limit; it is cut
+// between characters, so the name comes back unchanged through UTF-16.
+std::string TemporaryPrefix(const std::string& name) {
+    size_t cut = std::min<size_t>(name.size(), 200);
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return "." + name.substr(0, cut) + ".";
+}
+
+// A save holds its temporary file locked while it lives, so a later save tells what a killed
+// one left from a save in progress. Where the file system has no locks, nothing is removed.
+bool Hold(int fd) noexcept {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+// Removes `name` in the folder when it is a regular file that no save holds.
+void RemoveIfLeft(int dir, const char* name) noexcept {
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+        ::unlinkat(dir, name, 0);
+    ::close(fd);
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(-1) {
@@ -279,13 +312,8 @@ AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(-1) {
         if (S_ISREG(st.st_mode)) mode_ = static_cast<int>(st.st_mode & 0777);
     }
     const auto [folder, base] = SplitPath(path);
-    // A short stem keeps the temporary name inside the file system's name limit.
-    // Cut between characters: the temporary name must come back unchanged through UTF-16.
-    const std::string name = NativeOf(base);
-    size_t cut = std::min<size_t>(name.size(), 200);
-    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     const std::string dir = NativeOf(folder);
-    stem_ = dir + "/." + name.substr(0, cut) + ".";
+    stem_ = dir + "/" + TemporaryPrefix(NativeOf(base));
     // A replacement stays private until it takes the old file's bits; a new file gets the
     // system's bits for new files (umask, default ACL) from the start.
     const mode_t mode = mode_ >= 0 ? 0600 : 0666;
@@ -294,8 +322,9 @@ AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(-1) {
         fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         // Refused where the file system (or an old kernel) has no unnamed files.
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(errno);
+        if (fd >= 0) Hold(fd);  // before it has a name
     }
-    if (fd < 0) {
+    while (fd < 0) {
         int err = 0;
         {
             RegistryLock lock;
@@ -312,10 +341,43 @@ AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(-1) {
         }
         if (err) Fail(err);
         named_ = true;
+        // Another save's clean-up may have taken it between its creation and its lock.
+        if (!Hold(fd) || (::fstat(fd, &st) == 0 && st.st_nlink > 0)) break;
+        ::close(fd);
+        fd = -1;
+        RegistryLock lock;
+        Unregister(&temp_);
+        named_ = false;
     }
     handle_ = fd;
     open_ = true;
     if (::fstat(fd, &st) == 0) device_ = st.st_dev;
+}
+
+void RemoveLeftovers(std::span<const std::u16string> targets) noexcept {
+    try {
+        std::map<std::string, std::unordered_set<std::string>> prefixes;  // by folder
+        for (const std::u16string& t : targets) {
+            const auto [folder, base] = SplitPath(t);
+            prefixes[NativeOf(folder)].insert(TemporaryPrefix(NativeOf(base)));
+        }
+        const size_t tail = kSuffixSize + 4;  // + ".tmp"
+        for (const auto& [folder, names] : prefixes) {
+            DIR* d = ::opendir(folder.c_str());
+            if (!d) continue;
+            while (const dirent* e = ::readdir(d)) {
+                const std::string_view n = e->d_name;
+                if (n.size() <= tail || !n.ends_with(".tmp")) continue;
+                const std::string_view suffix = n.substr(n.size() - tail, kSuffixSize);
+                if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+                    continue;
+                if (names.contains(std::string(n.substr(0, n.size() - tail)))) RemoveIfLeft(::dirfd(d), e->d_name);
+            }
+            ::closedir(d);
+        }
+    } catch (...) {
+        // Out of memory: the leftovers stay for a later run.
+    }
 }
 
 void AtomicFile::Discard() noexcept {
@@ -595,6 +657,8 @@ void AtomicFile::Replace() {
 }
 
 size_t BatchFiles() { return 256; }
+
+void RemoveLeftovers(std::span<const std::u16string>) noexcept {}
 
 // No flush of a whole volume without administrator rights: each file is flushed on its own.
 void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& ready) {

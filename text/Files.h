@@ -74,9 +74,6 @@ public:
 
 private:
     friend void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& ready);
-// How many open files a batch may hold: a quarter of the process's limit of open files
-// (each flush of a file system costs about as much for many files as for few).
-size_t BatchFiles();
     using Native = std::filesystem::path::string_type;
     [[noreturn]] void Fail(int err);
     void Prepare();
@@ -103,6 +100,12 @@ void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& 
 // How many open files a batch may hold: a quarter of the process's limit of open files
 // (each flush of a file system costs about as much for many files as for few).
 size_t BatchFiles();
+
+// Removes the temporary files that killed saves of these targets left beside them: those
+// that no save in progress holds (a save locks its temporary file while it lives). One look
+// at each folder, whatever the number of targets. Windows cannot tell a leftover from a save
+// in progress there: nothing is removed.
+void RemoveLeftovers(std::span<const std::u16string> targets) noexcept;
 
 // Removes the named temporary files of the saves in progress; later saves fail. For a window
 // closed during a run, or a signal handler (safe there: the saves block the signals a command

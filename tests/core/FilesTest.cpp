@@ -9,8 +9,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #endif
 
 using namespace rs;
@@ -203,6 +207,54 @@ TEST(Files, ModesOfSavedFiles) {
                 EXPECT_EQ(dir.List(), std::vector<std::string>{"t.ini"});
             }
         }
+    }
+    files::UseNamedTemporaries(false);
+}
+#endif
+
+#ifndef _WIN32
+// What a killed save left of a target goes when that target is saved again; what a live save
+// holds, what belongs to other files and what only looks alike stay.
+TEST(Files, LeftoversOfKilledSavesAreRemoved) {
+    TempDir dir;
+    dir.Write("t.ini", "old");
+    const std::vector<std::string> kept = {
+        ".other.ini.abcdefghij.tmp",  // another file's
+        ".t.ini.ABCDEFGHIJ.tmp",      // not a name a save makes
+        ".t.ini.abcdefghi.tmp",
+        ".t.ini.abcdefghij.tmp.x",
+        "t.ini.abcdefghij.tmp",
+        ".t.ini.linkkkkkkk.tmp",      // a link, never followed
+        ".t.ini.heldddddd0.tmp",      // held by a save in progress (another process's lock)
+    };
+    const std::vector<std::string> removed = {".t.ini.abcdefghij.tmp", ".t.ini.0123456789.tmp"};
+    for (const auto& n : kept)
+        if (n != ".t.ini.linkkkkkkk.tmp") dir.Write(n, "left");
+    for (const auto& n : removed) dir.Write(n, "left");
+    std::filesystem::create_symlink(dir.path() / ".t.ini.abcdefghij.tmp", dir.path() / ".t.ini.linkkkkkkk.tmp");
+    // A lock of its own open file description, as another process's save holds it.
+    const int held = ::open((dir.path() / ".t.ini.heldddddd0.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    files::RemoveLeftovers(std::vector<std::u16string>{dir.File("t.ini")});
+    ::close(held);
+    std::vector<std::string> expected = kept;
+    expected.push_back("t.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.List(), expected);
+    // The link's target went, the link stayed dangling.
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / ".t.ini.linkkkkkkk.tmp"));
+
+    // A save in progress holds its own temporary file, named or not.
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        files::UseNamedTemporaries(named);
+        files::AtomicFile f(dir.File("t.ini"));
+        f.Write("new");
+        files::RemoveLeftovers(std::vector<std::u16string>{dir.File("t.ini")});
+        f.Commit();
+        EXPECT_EQ(dir.Read("t.ini"), "new");
     }
     files::UseNamedTemporaries(false);
 }

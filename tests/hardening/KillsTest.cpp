@@ -1,7 +1,8 @@
 // Runs that end part-way: killed (kill -9), or ended by SIGINT, SIGTERM or SIGHUP through the
 // command line's handlers. Each target is afterwards its old file or the whole new one, and no
-// temporary file is left. The only exception, which no test can close, is a kill -9 between
-// the link of an unnamed file to its temporary name and its rename: two system calls.
+// temporary file is left. The one exception is a kill -9 between the link of an unnamed file to
+// its temporary name and its rename (two system calls, but the link may wait on a busy disk):
+// that leaves the whole new file under its temporary name, and the next run removes it.
 #ifndef _WIN32
 #include "Hardening.h"
 #include "cli/Signals.h"
@@ -74,16 +75,36 @@ protected:
         fs::create_directory(out);
         for (const char* t : kTargets) WriteBytes(out / t, kEarlier);
     }
-    // Every target old or new and whole, and nothing else in the folder.
-    void ExpectOldOrNew() {
+    // Every target old or new and whole, and nothing else in the folder; after a kill -9, the
+    // whole new file of a target not yet replaced may be left under a temporary name, and then
+    // the next run removes it. True when there was one.
+    bool ExpectOldOrNew(bool killed = false) {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
+        std::vector<std::string> left;
+        std::erase_if(names, [&](const std::string& n) {
+            for (const char* t : kTargets) {
+                const std::string prefix = std::string(".") + t + ".";
+                if (killed && n.size() == prefix.size() + 14 && n.starts_with(prefix) && n.ends_with(".tmp") &&
+                    ReadBytes(out / n) == expected[t] && ReadBytes(out / t) == kEarlier) {
+                    left.push_back(n);
+                    return true;
+                }
+            }
+            return false;
+        });
         EXPECT_EQ(names, (std::vector<std::string>{kTargets[0], kTargets[1]}));
         for (const char* t : kTargets) {
             const std::string now = ReadBytes(out / t);
             EXPECT_TRUE(now == kEarlier || now == expected[t]) << t << " is neither old nor new, " << now.size() << " bytes";
         }
+        if (left.empty()) return false;
+        EXPECT_LE(left.size(), 1u) << "only the save being renamed can be left";
+        Recorder r;
+        EXPECT_EQ(RunAreas(out, r), RunStatus::Ok);
+        ExpectOldOrNew();
+        return true;
     }
     // Runs the save in a child that raises `sig` at save step `at` (counted from 1); returns
     // its wait status.
@@ -113,11 +134,8 @@ protected:
 
 TEST_F(Kills, KillNineAtEveryStepOfTheSaves) {
     ASSERT_GE(std::count(steps.begin(), steps.end(), files::SaveStep::Write), 4) << "the large file should be written in pieces";
+    int left = 0;
     for (size_t at = 1; at <= steps.size() + 1; ++at) {
-        // A rename of an unnamed file follows its link at once: the window no test can close.
-        if (at <= steps.size() && steps[at - 1] == files::SaveStep::Rename &&
-            (at < 2 || steps[at - 2] == files::SaveStep::Link))
-            continue;
         SCOPED_TRACE("step " + std::to_string(at) + " of " + std::to_string(steps.size()));
         Reset();
         const int status = RunChildStoppedAt(at, SIGKILL, false);
@@ -126,8 +144,10 @@ TEST_F(Kills, KillNineAtEveryStepOfTheSaves) {
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
-        ExpectOldOrNew();
+        left += ExpectOldOrNew(true);
     }
+    // Killed right after each link.
+    EXPECT_EQ(left, std::count(steps.begin(), steps.end(), files::SaveStep::Link));
 }
 
 // The handlers remove a named temporary file too, as there is one where the file system
@@ -187,7 +207,7 @@ TEST_F(Kills, CommandLineStoppedAtRandomMoments) {
             const bool handled = WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig;
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == sig;
             EXPECT_TRUE(finished || (sig == SIGKILL ? killed : handled || killed)) << status;
-            ExpectOldOrNew();
+            ExpectOldOrNew(sig == SIGKILL);
         }
 }
 
