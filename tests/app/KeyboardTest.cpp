@@ -36,10 +36,12 @@ public:
         QTest::keyClick(Focus(), key, mods);
         QApplication::processEvents();
     }
-    // An accelerator clicks its button after a short animation.
+    // An accelerator clicks its button after a short animation. qWait may return without a last
+    // look at the events when the machine is slow, so the click is fetched once more after it.
     static void Accelerator(Qt::Key key) {
         Press(key, Qt::AltModifier);
         QTest::qWait(300);
+        QApplication::processEvents();
     }
     // The controls of a page that Tab should stop at, as made (reading order): a radio group by its ticked item.
     static std::vector<QWidget*> Stops(QWidget* page) {
