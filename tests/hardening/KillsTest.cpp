@@ -67,6 +67,8 @@ protected:
         for (const char* t : kTargets) expected[t] = ReadBytes(fresh / t);
         out = root.path() / "out";
     }
+    // Whether saves here start with unnamed temporary files.
+    bool Unnamed() const { return std::count(steps.begin(), steps.end(), files::SaveStep::Link) > 0; }
     RunStatus RunAreas(const fs::path& folder, Reporter& r) {
         return RunWith("areas", input, FromUtf8(folder.string()), {{"rgAreaType", u"1"}}, r);
     }
@@ -86,8 +88,9 @@ protected:
         std::erase_if(names, [&](const std::string& n) {
             for (const char* t : kTargets) {
                 const std::string prefix = std::string(".") + t + ".";
+                // Where the file system refuses unnamed files, a kill -9 leaves the named one as it stood.
                 if (killed && n.size() == prefix.size() + 14 && n.starts_with(prefix) && n.ends_with(".tmp") &&
-                    ReadBytes(out / n) == expected[t] && ReadBytes(out / t) == kEarlier) {
+                    (!Unnamed() || (ReadBytes(out / n) == expected[t] && ReadBytes(out / t) == kEarlier))) {
                     left.push_back(n);
                     return true;
                 }
@@ -100,7 +103,9 @@ protected:
             EXPECT_TRUE(now == kEarlier || now == expected[t]) << t << " is neither old nor new, " << now.size() << " bytes";
         }
         if (left.empty()) return false;
-        EXPECT_LE(left.size(), 1u) << "only the save being renamed can be left";
+        if (Unnamed()) {
+            EXPECT_LE(left.size(), 1u) << "only the save being renamed can be left";
+        }
         Recorder r;
         EXPECT_EQ(RunAreas(out, r), RunStatus::Ok);
         ExpectOldOrNew();
@@ -146,8 +151,12 @@ TEST_F(Kills, KillNineAtEveryStepOfTheSaves) {
         }
         left += ExpectOldOrNew(true);
     }
-    // Killed right after each link.
-    EXPECT_EQ(left, std::count(steps.begin(), steps.end(), files::SaveStep::Link));
+    // Killed right after each link (or, with named temporary files, at almost every step).
+    if (Unnamed()) {
+        EXPECT_EQ(left, std::count(steps.begin(), steps.end(), files::SaveStep::Link));
+    } else {
+        EXPECT_GT(left, 0);
+    }
 }
 
 // The handlers remove a named temporary file too, as there is one where the file system
