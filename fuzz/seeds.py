@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the fuzz targets: the sample sheets of examples/ with the
-settings they are made for, the line-end, mark and code-page cases of the core tests, and
-the hostile shapes of sheets (names that leave the folder, empty cells, huge numbers).
+"""Writes the seed corpus of the fuzz targets: the runs of examples/rowsmith.toml (the sample
+sheets with the settings they are made for) and more settings of them, the sheets of the
+generators' tests, the line-end, mark and code-page cases of the core tests, and the hostile
+shapes of sheets (names that leave the folder, empty cells, huge numbers).
 
 Run from anywhere: python3 fuzz/seeds.py. Files are named seed-*; inputs that once
 crashed a target are kept beside them as crash-* and never rewritten here."""
 import pathlib
 import re
+import tomllib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS = ROOT / "fuzz" / "corpus"
@@ -29,40 +31,20 @@ def crlf(*lines):
     return b"".join(l.encode("cp1252") + b"\r\n" for l in lines)
 
 
-# generator -> [(seed name, settings, sheet bytes)]
-runs = {
-    "convert": [("units", [], (EX / "convert/units.csv").read_bytes())],
-    "areas": [
-        ("provinces-region", [("rgAreaType", "1")], (EX / "areas/provinces.csv").read_bytes()),
-        ("provinces-theaters",
-         [("rgAreaType", "2"), ("edAreaElt", "5"), ("edAreaName", "6"), ("edAliasOffSet", "5")],
-         (EX / "areas/provinces.csv").read_bytes()),
-        ("provinces-outside", [], (EX / "areas/provinces.csv").read_bytes()),
-        ("offset-max", [("rgAreaType", "1"), ("edAliasOffSet", "2147483647")],
-         (EX / "areas/provinces.csv").read_bytes()),
-    ],
-    "area-infos": [("area_infos", [], (EX / "areas/area_infos.csv").read_bytes())],
-    "colonial-areas": [("colonial_areas", [], (EX / "areas/colonial_areas.csv").read_bytes())],
-    "regions": [("basic", [], (EX / "regions/regions_basic.csv").read_bytes())],
-    "regions-adv": [
-        ("adv", [], (EX / "regions/regions_adv.csv").read_bytes()),
-        ("adv-explo", [("cbExplo", "1"), ("cbResources5", "1")], (EX / "regions/regions_adv.csv").read_bytes()),
-    ],
-    "scenario": [("scenario", [], (EX / "scenario/scenario.csv").read_bytes())],
-    "terrain": [
-        ("forest", [], (EX / "terrain/Terrains_Forest_KTR.csv").read_bytes()),
-        ("marsh-previous", [("rgGame", "1")], (EX / "terrain/Terrains_Marsh_Previous.csv").read_bytes()),
-    ],
-    "weather": [("europe", [], (EX / "weather/Weather_Europe_ZIFO.csv").read_bytes())],
-    "weather2": [("americas", [], (EX / "weather/Weather_Americas_KTR.csv").read_bytes())],
-    "levies": [("europe", [], (EX / "levies/Levies_Europe.csv").read_bytes())],
-    "soi": [
-        ("europe", [], (EX / "soi/SOI_Europe.csv").read_bytes()),
-        ("no-comments", [("cbSOIComments", "0")], (EX / "soi/SOI_Europe.csv").read_bytes()),
-    ],
-    "revolts": [("europe", [], (EX / "revolts/AdvRevolts_Europe.csv").read_bytes())],
-    "code-strings": [("menu", [], (EX / "localize/Strings_Menu.csv").read_bytes())],
-}
+# generator -> [(seed name, settings, sheet bytes)]: first the runs of the sample sheets, as
+# examples/rowsmith.toml gives them (named after their case folder), then more settings of them.
+runs = {}
+for step in tomllib.loads((EX / "rowsmith.toml").read_text(encoding="utf-8"))["run"]:
+    case = pathlib.PurePosixPath(step["output"]).name.replace("_", "-")
+    runs.setdefault(step["generator"], []).append(
+        (case, list(step.get("set", {}).items()), (EX / step["input"]).read_bytes()))
+runs["areas"] += [
+    ("provinces-outside", [], (EX / "areas/provinces.csv").read_bytes()),
+    ("offset-max", [("rgAreaType", "1"), ("edAliasOffSet", "2147483647")], (EX / "areas/provinces.csv").read_bytes()),
+]
+runs["regions-adv"].append(
+    ("adv-explo-resources", [("cbExplo", "1"), ("cbResources5", "1")], (EX / "regions/regions_adv.csv").read_bytes()))
+runs["soi"].append(("no-comments", [("cbSOIComments", "0")], (EX / "soi/SOI_Europe.csv").read_bytes()))
 
 # Names from the sheet that must be refused, and shapes that once were slow or fragile.
 HOSTILE_NAMES = ["../escape.inc", "/tmp/abs.inc", "..", ".", "a\\b.inc", "x\x01y.inc", "n" * 300]

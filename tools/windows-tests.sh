@@ -17,10 +17,10 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libtomlplusplus-dev libgtest-dev googletest
           g++-mingw-w64-x86-64-posix wine64 fonts-wine fonts-dejavu-core qt6-base-dev xvfb x11-utils imagemagick
           python3)
-# Every test binary of the core, the key/value splitter and the command line, and the
-# Windows-only ones (windows_same_tests is the Linux side of the comparison).
+# Every test binary of the core, the key/value splitter, the command line and the golden
+# cases, and the Windows-only ones (windows_same_tests is the Linux side of the comparison).
 mapfile -t WINDOWS_TESTS < <(sed -n 's/^ *rowsmith_test(NAME \([A-Za-z0-9_]*\).*/\1/p' \
-    tests/core/CMakeLists.txt tests/convert/CMakeLists.txt tests/cli/CMakeLists.txt)
+    tests/core/CMakeLists.txt tests/convert/CMakeLists.txt tests/cli/CMakeLists.txt tests/golden/CMakeLists.txt)
 WINDOWS_TESTS+=(windows_tests windows_utf8_tests)
 
 source tools/install-missing.sh

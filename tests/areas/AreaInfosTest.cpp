@@ -119,21 +119,4 @@ TEST_F(AreaInfosTest, EarlierTradeAreasStayWithoutTradeZones) {
     EXPECT_EQ(out.Read("TradeAreas.ini"), File({"$A|Sud"}));
 }
 
-TEST(AreaInfosEntry, Registry) {
-    const GeneratorSpec* g = FindGenerator("area-infos");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(PageOf("area-infos"), "TabSheet1 AreaExInf");
-    EXPECT_EQ(g->button, "Button3");
-    EXPECT_EQ(g->caption, u"Make File");
-    EXPECT_EQ(g->handler, "Button3Click");
-    EXPECT_TRUE(g->ownInputList);
-    EXPECT_TRUE(g->settings.empty());
-    ASSERT_EQ(g->texts.size(), 1u);
-    EXPECT_EQ(g->texts[0].kind, PageText::Kind::Note);
-    EXPECT_EQ(g->texts[0].control, "Memo1");
-    EXPECT_EQ(g->texts[0].text,
-              u"Column # of each entry:\nUID : 1\nArea  : 2\nColor : 3\nAreaType : 4\nOutLine : 5\nMdOutLine : 6\n"
-              u"TradeZonePos : 7\nSmOutLine : 8\nSquarePos : 9\nMaritimeZone : 10");
-}
-
 }  // namespace

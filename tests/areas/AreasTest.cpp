@@ -222,41 +222,4 @@ TEST_F(AreasTest, InputList) {
     }
 }
 
-TEST(AreasEntry, Registry) {
-    const GeneratorSpec* g = FindGenerator("areas");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(PageOf("areas"), "tsAreas Areas");
-    EXPECT_EQ(g->button, "btMakeAreas");
-    EXPECT_EQ(g->caption, u"Make Areas");
-    EXPECT_EQ(g->handler, "btMakeAreasClick");
-    EXPECT_FALSE(g->ownInputList);
-    struct Want {
-        std::string name;
-        std::u16string label, value;
-        SettingKind kind;
-    };
-    const std::vector<Want> want = {
-        {"rgAreaType", u"Area type", u"0", SettingKind::Radio},
-        {"edAreaElt", u"Element Column", u"2", SettingKind::Column},
-        {"edAreaName", u"Area Name", u"5", SettingKind::Column},
-        {"edAliasOffSet", u"Alias Offset", u"0", SettingKind::Number},
-    };
-    ASSERT_EQ(g->settings.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        SCOPED_TRACE(want[i].name);
-        EXPECT_EQ(g->settings[i].name, want[i].name);
-        EXPECT_EQ(g->settings[i].label, want[i].label);
-        EXPECT_EQ(g->settings[i].value, want[i].value);
-        EXPECT_EQ(g->settings[i].kind, want[i].kind);
-    }
-    EXPECT_EQ(g->settings[0].items, (std::vector<std::u16string>{u"Outside Hierarchy (-1)", u"Areas of region (0)",
-                                                                  u"Grand Areas (theaters) (1)"}));
-    ASSERT_EQ(g->texts.size(), 2u);
-    EXPECT_EQ(g->texts[0].kind, PageText::Kind::Label);
-    EXPECT_EQ(g->texts[0].text, u"For meta-areas (ie theaters, use columns 5 and 6)");
-    EXPECT_EQ(g->texts[1].kind, PageText::Kind::Label);
-    EXPECT_EQ(g->texts[1].text, u"For Areas of Areas, you need to continue with the last 'area of provinces' UID+1");
-    EXPECT_EQ(g->helpButton, "");
-}
-
 }  // namespace

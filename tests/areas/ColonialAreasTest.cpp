@@ -47,21 +47,4 @@ TEST_F(ColonialAreasTest, Rows) {
     }
 }
 
-TEST(ColonialAreasEntry, Registry) {
-    const GeneratorSpec* g = FindGenerator("colonial-areas");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(PageOf("colonial-areas"), "TabSheet2 Col/Revs");
-    EXPECT_EQ(g->button, "btColAreas");
-    EXPECT_EQ(g->caption, u"ColonialAreas.ini");
-    EXPECT_EQ(g->handler, "btColAreasClick");
-    EXPECT_FALSE(g->ownInputList);
-    EXPECT_TRUE(g->settings.empty());
-    EXPECT_TRUE(g->texts.empty());
-    EXPECT_EQ(g->helpButton, "btHelpColonialAreas");
-    EXPECT_EQ(ToUtf8(g->helpText),
-              "The button is used to create ColonialAreas.ini ($ColName|$Capital_Name). Use The Areas tab to generate "
-              "the areas + ext infos\n\rthemselves for the areas. Data column order: UID / RegionName / AreaName / "
-              "IsCapital (1 or 0).");
-}
-
 }  // namespace

@@ -6,7 +6,6 @@
 
 namespace rs::test {
 
-using SettingList = std::vector<std::pair<std::string, std::u16string>>;
 
 class SheetTest : public ::testing::Test {
 protected:
@@ -26,13 +25,5 @@ protected:
 
 // Lines (UTF-8 in the test source) as the CR LF windows-1252 bytes of an output file.
 inline std::string File(const std::vector<std::string>& lines) { return Ansi(Crlf(lines)); }
-
-// "control caption" of the page that shows a generator's button.
-inline std::string PageOf(const std::string& generator) {
-    for (const auto& p : Pages())
-        for (const auto& g : p.generators)
-            if (g == generator) return p.control + " " + ToUtf8(p.caption);
-    return {};
-}
 
 }  // namespace rs::test

@@ -7,6 +7,7 @@
 using namespace rs;
 using rs::test::Ansi;
 using rs::test::Crlf;
+using rs::test::SettingList;
 using rs::test::RunGenerator;
 using rs::test::TempDir;
 
@@ -24,7 +25,7 @@ std::filesystem::path::string_type FolderText(const std::filesystem::path& p) {
 struct Case {
     const char* name;
     std::string sheet;  // UTF-8, written as windows-1252
-    std::vector<std::pair<std::string, std::u16string>> settings;
+    SettingList settings;
     Files expected;
 };
 

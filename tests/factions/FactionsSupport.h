@@ -7,7 +7,6 @@
 
 namespace rs::test {
 
-using SettingList = std::vector<std::pair<std::string, std::u16string>>;
 
 // A sheet's lines (UTF-8 here, windows-1252 in the file) through `generator` into a
 // fresh folder; expects a clean run that writes only `output` and returns its bytes.

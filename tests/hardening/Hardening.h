@@ -25,7 +25,7 @@ struct HookRecorder : Recorder {
 };
 
 inline RunStatus RunWith(const std::string& generator, const std::u16string& input, const std::u16string& output,
-                         const std::vector<std::pair<std::string, std::u16string>>& settings, Reporter& reporter) {
+                         const SettingList& settings, Reporter& reporter) {
     const GeneratorSpec* g = FindGenerator(generator);
     if (!g) throw std::runtime_error("generator not registered: " + generator);
     RunRequest req{input, output, Settings(g->settings)};

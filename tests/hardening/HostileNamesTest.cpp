@@ -23,7 +23,7 @@ std::string Replace(std::string sheet, const std::string& from, const std::strin
 // Where each generator takes its name, and the whole name it saves (UTF-8 in, ANSI sheet out).
 struct NameSource {
     const char* generator;
-    std::vector<std::pair<std::string, std::u16string>> settings;
+    SettingList settings;
     std::string (*sheet)(const std::string& ansiName);
     std::string (*saved)(const std::string& name);
     bool needsInc;  // the scenario script uses a sheet's name only when it holds "sct" or "inc"

@@ -32,7 +32,7 @@ std::string Numbered(const std::string& head, const std::string& before, const s
 
 struct OverCap {
     const char* generator;
-    std::vector<std::pair<std::string, std::u16string>> settings;
+    SettingList settings;
     std::string sheet;
     std::string failure = {};  // the message the run shows, when it is not the error report's
 };

@@ -276,23 +276,14 @@ TEST(RecipeBuild, SameFilesAsTheCommandsOneAfterAnother) {
 TEST(RecipeBuild, TheExamplesRecipeGivesTheKeptFiles) {
     TempDir dir;
     fs::copy(kExamples, dir.path(), fs::copy_options::recursive);
-    // The build writes over the copies kept beside the sheets: their bytes must not change.
+    fs::remove(dir.path() / "rowsmith.toml.state");  // a local build's
+    // Every step writes over the files kept for it: the tree must come out as it was.
     const auto before = Tree(dir.path());
     const auto r = rs::test::RunCli({"build", (dir.path() / "rowsmith.toml").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     auto after = Tree(dir.path());
-    for (const auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name;
-    const std::string kept = std::string(ROWSMITH_SOURCE_DIR) + "/tests/";
-    const std::vector<std::pair<std::string, std::string>> others = {
-        {"out/Cities_1805.inc", "regions/expected/basic.inc"},
-        {"out/Regions_1880.inc", "regions/expected/adv_explo.inc"},
-        {"out/12Forest.ter", "terrain/expected/12Forest.ter"},
-        {"out/7Marsh.ter", "terrain/expected/7Marsh.ter"},
-        {"out/WeatherPatterns_Europe.ini", "terrain/expected/WeatherPatterns_Europe.ini"},
-        {"out/WeatherPatterns_Americas.ini", "terrain/expected/WeatherPatterns_Americas.ini"},
-    };
-    for (const auto& [made, expected] : others) EXPECT_EQ(after[made], ReadBytes(kept + expected)) << made;
-    EXPECT_EQ(after.count("out/ini_Alias.ini"), 1u);
+    EXPECT_EQ(after.erase("rowsmith.toml.state"), 1u);
+    EXPECT_EQ(after, before);
 }
 
 // A folder with a recipe of three steps over sheets of its own.

@@ -227,19 +227,4 @@ TEST(AdvScript, ShortRowReadsEmptyValues) {
     EXPECT_EQ(RunAdv({"1;rgX;0;0;a;b;Kiev;0;0;NULL;0"}, false, false), Crlf(expected));
 }
 
-TEST(AdvScript, RegistryEntry) {
-    const GeneratorSpec* g = FindGenerator("regions-adv");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->button, "btCitiesAdv");
-    EXPECT_EQ(ToUtf8(g->caption), "Extract KTR/PXD+");
-    EXPECT_EQ(g->handler, "btCitiesAdvClick");
-    std::vector<std::string> got;
-    for (const auto& s : g->settings)
-        got.push_back(s.name + "|" + ToUtf8(s.label) + "|" + ToUtf8(s.value) + "|" + KindName(s.kind));
-    EXPECT_EQ(got, (std::vector<std::string>{"cbExplo|Add explo commands (KTR)|0|check",
-                                             "cbResources5|Add basic resourcesx5 (DRB)|0|check"}));
-    ASSERT_EQ(g->texts.size(), 1u);
-    EXPECT_EQ(ToUtf8(g->texts[0].text), "Adv format (KTR,PXD,MOL,DRB)");
-}
-
 }  // namespace

@@ -6,6 +6,7 @@
 using namespace rs;
 using namespace rs::test::regions;
 using rs::test::Crlf;
+using rs::test::SettingList;
 using rs::test::RunGenerator;
 using rs::test::TempDir;
 
@@ -145,29 +146,5 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Regions, BasicScript, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(BasicScript, RegistryEntryHoldsEveryColumnSetting) {
-    const GeneratorSpec* g = FindGenerator("regions");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->button, "btCities");
-    EXPECT_EQ(ToUtf8(g->caption), "Extract Script");
-    EXPECT_EQ(g->handler, "btCitiesClick");
-    std::vector<std::string> got;
-    for (const auto& s : g->settings)
-        got.push_back(s.name + "|" + ToUtf8(s.label) + "|" + ToUtf8(s.value) + "|" + KindName(s.kind));
-    const std::vector<std::string> expected = {
-        "edUID|UID|1|column",          "edRegion|Region|2|column",         "edTransport|Trspt Level|3|column",
-        "edCivLevel|Civ Level|4|column", "edFaction1|Faction1|7|column",   "edControl1|Control1|8|column",
-        "edInsurgent|Insurgent|9|column", "edFaction2|Faction2|10|column", "edControl2|Control2|11|column",
-        "edCityName|City Name|12|column", "edCityLevel|City Level|13|column", "edPortLevel|Port Level|14|column",
-        "edVP|VP|15|column",           "edBlockState|BlockState|16|column", "edSupply_City|Supply|17|column",
-        "edAmmo_City|Ammo|18|column",  "edPower_City|Power|19|column",     "edMoney_City|Money|20|column",
-        "edWSU_City|WSU|21|column",    "edConscript_City|Conscript|22|column", "edFortName|Fort Name|23|column",
-        "edFortLevel|Fort Level|24|column", "edCityStyle|City Style|25|column"};
-    EXPECT_EQ(got, expected);
-    std::vector<std::string> texts;
-    for (const auto& t : g->texts) texts.push_back(ToUtf8(t.text));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Basic Format", "<----- Only for Basic format"}));
-}
 
 }  // namespace

@@ -98,32 +98,6 @@ INSTANTIATE_TEST_SUITE_P(Regions, ScriptName, ::testing::ValuesIn(kFormats), [](
 
 std::string Source(const std::string& rel) { return std::string(ROWSMITH_SOURCE_DIR) + "/" + rel; }
 
-struct Sample {
-    const char* generator;
-    const char* sheet;     // under examples/regions
-    const char* file;      // the name its SCRIPTNAME row gives
-    const char* expected;  // under tests/regions/expected
-    SettingList settings;
-};
-
-const Sample kSamples[] = {
-    {"regions", "regions_basic.csv", "Cities_1805.inc", "basic.inc", {}},
-    {"regions-adv", "regions_adv.csv", "Regions_1880.inc", "adv.inc", {}},
-    {"regions-adv", "regions_adv.csv", "Regions_1880.inc", "adv_explo.inc", {{"cbExplo", u"1"}}},
-};
-
-TEST(Samples, ConvertToTheExpectedScripts) {
-    for (const auto& s : kSamples) {
-        SCOPED_TRACE(s.expected);
-        TempDir out;
-        const auto r =
-            RunGenerator(s.generator, FromUtf8(Source(std::string("examples/regions/") + s.sheet)), out.u16(), s.settings);
-        EXPECT_EQ(r.status, RunStatus::Ok);
-        EXPECT_EQ(out.List(), std::vector<std::string>{s.file});
-        EXPECT_EQ(out.Read(s.file), ReadBytes(Source(std::string("tests/regions/expected/") + s.expected)));
-    }
-}
-
 // The command line reaches both generators and their check boxes by the controls' names.
 TEST(Samples, CommandLine) {
     TempDir out;
@@ -131,14 +105,14 @@ TEST(Samples, CommandLine) {
                                 out.path().string(), "--set", "cbExplo=true", "--set", "cbResources5=0"})
                   .code,
               0);
-    EXPECT_EQ(out.Read("Regions_1880.inc"), ReadBytes(Source("tests/regions/expected/adv_explo.inc")));
+    EXPECT_EQ(out.Read("Regions_1880.inc"), ReadBytes(Source("examples/regions/expected/adv_explo/Regions_1880.inc")));
 
     TempDir basic;
     ASSERT_EQ(rs::test::RunCli({"regions", "--input", Source("examples/regions/regions_basic.csv"), "--output",
                                 basic.path().string(), "--set", "edRegion=2"})
                   .code,
               0);
-    EXPECT_EQ(basic.Read("Cities_1805.inc"), ReadBytes(Source("tests/regions/expected/basic.inc")));
+    EXPECT_EQ(basic.Read("Cities_1805.inc"), ReadBytes(Source("examples/regions/expected/basic/Cities_1805.inc")));
 }
 
 }  // namespace

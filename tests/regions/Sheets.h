@@ -10,7 +10,6 @@
 namespace rs::test::regions {
 
 using Lines = std::vector<std::string>;
-using SettingList = std::vector<std::pair<std::string, std::u16string>>;
 using Cells = std::map<std::string, std::string>;
 
 inline Lines Join(std::initializer_list<Lines> parts) {

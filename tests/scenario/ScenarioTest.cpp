@@ -6,6 +6,7 @@
 
 using namespace rs;
 using rs::test::Crlf;
+using rs::test::SettingList;
 using rs::test::TempDir;
 
 namespace {
@@ -34,7 +35,7 @@ struct Translation {
 };
 
 Translation Translate(const std::vector<std::string>& lines,
-                      const std::vector<std::pair<std::string, std::u16string>>& settings = {}) {
+                      const SettingList& settings = {}) {
     TempDir in, out;
     std::string sheet;
     for (const auto& l : lines) sheet += l + "\r\n";
@@ -46,7 +47,7 @@ Translation Translate(const std::vector<std::string>& lines,
 
 // The script that the rows give after the default header, in "Script.ini".
 std::string Script(const std::vector<std::string>& rows,
-                   const std::vector<std::pair<std::string, std::u16string>>& settings = {}) {
+                   const SettingList& settings = {}) {
     std::vector<std::string> lines = kHeader;
     lines.insert(lines.end(), rows.begin(), rows.end());
     const Translation t = Translate(lines, settings);
@@ -389,7 +390,7 @@ TEST(ScenarioScript, RowWalk) {
     struct WalkCase {
         const char* what;
         std::vector<std::string> lines;  // the whole file
-        std::vector<std::pair<std::string, std::u16string>> settings;
+        SettingList settings;
         std::string expected;
     };
     const std::vector<WalkCase> cases = {
@@ -430,7 +431,7 @@ TEST(ScenarioScript, OutputFileName) {
     struct NameCase {
         const char* what;
         std::vector<std::string> rows;
-        std::vector<std::pair<std::string, std::u16string>> settings;
+        SettingList settings;
         std::string file;   // empty: the run fails
         std::string error;
     };
@@ -463,50 +464,6 @@ TEST(ScenarioScript, OutputFileName) {
             EXPECT_EQ(t.status, RunStatus::Ok) << c.what;
             EXPECT_EQ(t.files, std::vector<std::string>{c.file}) << c.what;
         }
-    }
-}
-
-TEST(ScenarioScript, ExampleSheet) {
-    TempDir out;
-    const auto r = rs::test::RunGenerator(
-        "scenario", FromUtf8(std::string(ROWSMITH_SOURCE_DIR) + "/examples/scenario/scenario.csv"), out.u16());
-    EXPECT_EQ(r.status, RunStatus::Ok);
-    EXPECT_EQ(out.List(), std::vector<std::string>{"Verdun.sct"});
-    EXPECT_EQ(out.Read("Verdun.sct"),
-              rs::test::ReadBytes(std::string(ROWSMITH_SOURCE_DIR) + "/examples/scenario/Verdun.sct"));
-}
-
-TEST(ScenarioScript, RegistryEntry) {
-    const GeneratorSpec* g = FindGenerator("scenario");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->button, "Button1");
-    EXPECT_EQ(g->caption, u"Make Script");
-    EXPECT_EQ(g->handler, "Button1Click");
-    struct Expected {
-        const char* name;
-        std::u16string label, value;
-        SettingKind kind;
-    };
-    const std::vector<Expected> expected = {
-        {"edNationTag_OOB", u"NationTag", u"1", SettingKind::Column},
-        {"edName_OOB", u"Name", u"2", SettingKind::Column},
-        {"edAlias_OOB", u"Alias", u"3", SettingKind::Column},
-        {"edParam0_OOB", u"Param0", u"4", SettingKind::Column},
-        {"edArrival_OOB", u"Arrival", u"5", SettingKind::Column},
-        {"edRemoval_OOB", u"Removal", u"6", SettingKind::Column},
-        {"edFixed_OOB", u"Fixed", u"7", SettingKind::Column},
-        {"edRegionUID_OOB", u"RegionUID", u"8", SettingKind::Column},
-        {"edEntrenched_OOB", u"Entrenched", u"9", SettingKind::Column},
-        {"edinFort_OOB", u"InFort", u"10", SettingKind::Column},
-        {"ed_NumOfHeadersCol_OOB", u"# of Headers", u"2", SettingKind::Number},
-        {"edFileName_OOB", u"FileName", u"Script.ini", SettingKind::Text},
-    };
-    ASSERT_EQ(g->settings.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(g->settings[i].name, expected[i].name);
-        EXPECT_EQ(g->settings[i].label, expected[i].label) << expected[i].name;
-        EXPECT_EQ(g->settings[i].value, expected[i].value) << expected[i].name;
-        EXPECT_EQ(g->settings[i].kind, expected[i].kind) << expected[i].name;
     }
 }
 

@@ -83,7 +83,7 @@ std::string Crlf(const std::vector<std::string>& lines) {
 std::string Ansi(std::string_view utf8) { return codepage::Encode(FromUtf8(utf8), "windows-1252"); }
 
 RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
-                       const std::vector<std::pair<std::string, std::u16string>>& settings, Sheet* slCSVFile) {
+                       const SettingList& settings, Sheet* slCSVFile) {
     const GeneratorSpec* g = FindGenerator(generator);
     if (!g) throw std::runtime_error("generator not registered: " + generator);
     RunRequest req{input, output, Settings(g->settings)};
@@ -91,10 +91,41 @@ RunResult RunGenerator(const std::string& generator, const std::u16string& input
         if (!FindSetting(*g, name)) throw std::runtime_error("no setting " + name + " in " + generator);
         req.settings.Set(name, value);
     }
+    return RunSpec(*g, req, slCSVFile);
+}
+
+RunResult RunSpec(const GeneratorSpec& g, const RunRequest& request, Sheet* slCSVFile) {
     Sheet own;
     RunResult r{RunStatus::Failed, {}};
-    r.status = Run(*g, req, slCSVFile ? *slCSVFile : own, r.report);
+    r.status = Run(g, request, slCSVFile ? *slCSVFile : own, r.report);
     return r;
+}
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& texts) {
+    if (texts.empty()) return "none";
+    std::string s;
+    for (const auto& t : texts) s += "\n  " + ::testing::PrintToString(t);
+    return s;
+}
+
+::testing::AssertionResult Ended(const RunResult& r, RunStatus status, const std::vector<std::string>& errors,
+                                 const std::vector<std::string>& messages) {
+    if (r.status == status && r.report.errors == errors && r.report.messages == messages)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the run " << (r.status == RunStatus::Ok ? "succeeded" : "failed")
+                                         << "\nerrors: " << Listed(r.report.errors)
+                                         << "\nmessages: " << Listed(r.report.messages);
+}
+
+}  // namespace
+
+::testing::AssertionResult RanCleanly(const RunResult& r) { return Ended(r, RunStatus::Ok, {}, {}); }
+
+::testing::AssertionResult FailedWith(const RunResult& r, const std::vector<std::string>& errors,
+                                      const std::vector<std::string>& messages) {
+    return Ended(r, RunStatus::Failed, errors, messages);
 }
 
 namespace {

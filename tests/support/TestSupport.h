@@ -3,6 +3,8 @@
 #include "generators/Generator.h"
 #include "text/Utf.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -55,15 +57,26 @@ struct Recorder : Reporter {
     }
 };
 
-// Runs a registered generator on a sheet (UTF-8 text, written in the ANSI page
-// windows-1252 unless given as bytes) with its defaults and the given settings.
+// Settings by control name, as --set gives them.
+using SettingList = std::vector<std::pair<std::string, std::u16string>>;
+
 struct RunResult {
     RunStatus status;
     Recorder report;
 };
+// Runs a registered generator through the frame with its defaults and the given settings
+// (a name it does not have throws); slCSVFile: the window's shared list, else a fresh one.
 RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
-                       const std::vector<std::pair<std::string, std::u16string>>& settings = {},
-                       Sheet* slCSVFile = nullptr);
+                       const SettingList& settings = {}, Sheet* slCSVFile = nullptr);
+// The same with a whole settings record.
+RunResult RunSpec(const GeneratorSpec& g, const RunRequest& request, Sheet* slCSVFile = nullptr);
+
+// EXPECT_TRUE(RanCleanly(r)): the run succeeded without a message box or an error report.
+::testing::AssertionResult RanCleanly(const RunResult& r);
+// EXPECT_TRUE(FailedWith(r, {"List index out of bounds (5)"})): the run failed with exactly
+// these error reports, and these message boxes.
+::testing::AssertionResult FailedWith(const RunResult& r, const std::vector<std::string>& errors,
+                                      const std::vector<std::string>& messages = {});
 
 // rowsmith-cli (ROWSMITH_CLI of the test binary) as a process.
 struct CliResult {

@@ -1,4 +1,4 @@
-// Terrain files end to end: registry entry, presets, the sheet layouts, list errors, names.
+// Terrain files end to end: presets, the sheet layouts, list errors, names.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,53 +11,10 @@ using rs::test::TempDir;
 
 namespace {
 
-using Set = std::vector<std::pair<std::string, std::u16string>>;
+using rs::test::SettingList;
 using Files = std::map<std::string, std::string>;
 
 const std::string kExamples = std::string(ROWSMITH_SOURCE_DIR) + "/examples/";
-const std::string kExpected = std::string(ROWSMITH_SOURCE_DIR) + "/tests/terrain/expected/";
-
-TEST(TerrainRegistry, PageButtonAndSettings) {
-    const GeneratorSpec* g = FindGenerator("terrain");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->button, "btMakeTerrains");
-    EXPECT_EQ(g->caption, u"Make Script");
-    EXPECT_EQ(g->handler, "btMakeTerrainsClick");
-    bool onPage = false;
-    for (const auto& p : Pages())
-        if (p.caption == u"Terrains") onPage = p.generators == std::vector<std::string>{"terrain"};
-    EXPECT_TRUE(onPage);
-
-    struct Expect {
-        const char* name;
-        std::u16string label, value, hint;
-    };
-    const Expect expected[] = {
-        {"edUniquesKeys", u"Uniques keys last line", u"15",
-         u"The last line where uniques keys (not depending of a weather) end"},
-        {"edUIDLine", u"UID Line", u"1", u"Line where to get the UID"},
-        {"edFileNameLine", u"FileName Line", u"2", u"Line where to get the filename"},
-        {"edWeathersLine", u"Weathers labels Line", u"17", u"Line where to get the weathers labels"},
-        {"edNumberOfMove", u"Number of units move", u"14", u""},
-        {"edNumWeathers", u"Number of weathers", u"5", u""},
-        {"edNumVariousKeys", u"Number of various keys", u"55",
-         u"Number of various keys, for each weather: Harshiness, Supply, ATKFire 0 to 6, etc."},
-        {"rgGame", u"Game", u"0", u""},
-    };
-    ASSERT_EQ(g->settings.size(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        const SettingSpec& s = g->settings[i];
-        EXPECT_EQ(s.name, expected[i].name);
-        EXPECT_EQ(s.label, expected[i].label);
-        EXPECT_EQ(s.value, expected[i].value);
-        EXPECT_EQ(s.hint, expected[i].hint);
-        EXPECT_EQ(s.kind, s.name == "rgGame" ? SettingKind::Radio : SettingKind::Number);
-    }
-    EXPECT_EQ(g->settings.back().items, (std::vector<std::u16string>{u"KTR/LUT and newer", u"Previous"}));
-    ASSERT_EQ(g->texts.size(), 1u);
-    EXPECT_EQ(g->texts[0].text, u"Use Terrains_xxx.xls, one sheet for each export");
-}
 
 // The page's seven numbers, in the order of the settings table.
 std::vector<std::u16string> Numbers(const Settings& s) {
@@ -88,10 +45,10 @@ TEST(TerrainRegistry, PresetsOfGame) {
 }
 
 // A small layout: unique keys on lines 1-3, labels on line 5, two move rows, two various rows.
-const Set kSmall = {{"edUniquesKeys", u"3"}, {"edWeathersLine", u"5"}, {"edNumberOfMove", u"2"},
+const SettingList kSmall = {{"edUniquesKeys", u"3"}, {"edWeathersLine", u"5"}, {"edNumberOfMove", u"2"},
                     {"edNumWeathers", u"3"}, {"edNumVariousKeys", u"2"}};
 
-Set With(Set base, const Set& more) {
+SettingList With(SettingList base, const SettingList& more) {
     for (const auto& [k, v] : more) base.emplace_back(k, v);
     return base;
 }
@@ -111,7 +68,7 @@ const std::string kSmallSheet =
 struct Case {
     const char* name;
     std::string sheet;
-    Set settings;
+    SettingList settings;
     Files expected;
 };
 
@@ -159,21 +116,11 @@ TEST(Terrain, Scenarios) {
     }
 }
 
-TEST(Terrain, ExampleSheetWithStartValues) {
-    // 86 lines: keys 1-15, labels 17, 14 move rows, 55 various keys; NULLs scattered over the weathers.
-    TempDir dir;
-    const std::string sheet = ReadBytes(kExamples + "terrain/Terrains_Forest_KTR.csv");
-    const auto r = RunGenerator("terrain", dir.Write("in.csv", sheet), dir.u16());
-    EXPECT_EQ(r.status, RunStatus::Ok);
-    EXPECT_EQ(r.report.errors, std::vector<std::string>{});
-    EXPECT_EQ(dir.ReadAllBut("in.csv"), (Files{{"12Forest.ter", ReadBytes(kExpected + "12Forest.ter")}}));
-}
-
 TEST(Terrain, ReadsBeyondTheSheetFailAndWriteNothing) {
     struct Fail {
         const char* name;
         std::string sheet;
-        Set settings;
+        SettingList settings;
         std::string error;
     };
     std::string sheet80;  // the start layout wants 86 lines
@@ -284,14 +231,6 @@ TEST(TerrainCli, GamePresetLoadsBeforeTheOtherValues) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(dir.ReadAllBut(""), (Files{{"12Forest.ter", run.expected}}));
     }
-}
-
-TEST(TerrainCli, PreviousLayoutThroughItsPreset) {
-    TempDir dir;
-    const CliResult r = Cli({"terrain", "--input", kExamples + "terrain/Terrains_Marsh_Previous.csv", "--output",
-                             dir.path().string(), "--set", "rgGame=1"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(dir.ReadAllBut(""), (Files{{"7Marsh.ter", ReadBytes(kExpected + "7Marsh.ter")}}));
 }
 
 TEST(TerrainCli, ShortSheetExitsOne) {

@@ -5,66 +5,13 @@
 
 using namespace rs;
 using rs::test::Crlf;
-using rs::test::ReadBytes;
+using rs::test::SettingList;
 using rs::test::RunGenerator;
 using rs::test::TempDir;
 
 namespace {
 
 using Files = std::map<std::string, std::string>;
-
-const std::string kExamples = std::string(ROWSMITH_SOURCE_DIR) + "/examples/weather/";
-const std::string kExpected = std::string(ROWSMITH_SOURCE_DIR) + "/tests/terrain/expected/";
-
-TEST(WeatherRegistry, ButtonsAndSettings) {
-    struct Expect {
-        const char* name;
-        const char* button;
-        std::u16string caption;
-        const char* handler;
-        const char* setting;
-        std::u16string value;
-    };
-    const Expect expected[] = {
-        {"weather", "btMakeWeather", u"Make Script ZIFO - HEW - BUQ", "btMakeWeatherClick", "edTerrainsCat", u"11"},
-        {"weather2", "btMakeWeather2", u"Make Script KTR - SAV and others...", "btMakeWeather2Click", "edTerrainsCat2",
-         u"5"},
-    };
-    for (const auto& e : expected) {
-        SCOPED_TRACE(e.name);
-        const GeneratorSpec* g = FindGenerator(e.name);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->button, e.button);
-        EXPECT_EQ(g->caption, e.caption);
-        EXPECT_EQ(g->handler, e.handler);
-        ASSERT_EQ(g->settings.size(), 1u);
-        EXPECT_EQ(g->settings[0].name, e.setting);
-        EXPECT_EQ(g->settings[0].label, u"Terrains Categories");
-        EXPECT_EQ(g->settings[0].value, e.value);
-        EXPECT_EQ(g->settings[0].kind, SettingKind::Number);
-    }
-    bool onPage = false;
-    for (const auto& p : Pages())
-        if (p.caption == u"Weather") onPage = p.generators == std::vector<std::string>{"weather", "weather2"};
-    EXPECT_TRUE(onPage);
-}
-
-TEST(Weather, ExampleSheetsWithDefaults) {
-    // First button: 11 categories, lines 7 to 61, 660 lines; second: 5 categories, lines 7 to 31, 300 lines.
-    const std::pair<std::string, std::string> cases[] = {
-        {"weather", "Weather_Europe_ZIFO.csv"},
-        {"weather2", "Weather_Americas_KTR.csv"},
-    };
-    const char* outputs[] = {"WeatherPatterns_Europe.ini", "WeatherPatterns_Americas.ini"};
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].first);
-        TempDir dir;
-        const auto r = RunGenerator(cases[i].first, dir.Write("in.csv", ReadBytes(kExamples + cases[i].second)), dir.u16());
-        EXPECT_EQ(r.status, RunStatus::Ok);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
-        EXPECT_EQ(dir.ReadAllBut("in.csv"), (Files{{outputs[i], ReadBytes(kExpected + outputs[i])}}));
-    }
-}
 
 // Twelve months of two columns each: month m is "M<m>", weather "W<m>", percentage "<m>0".
 std::string NamedMonthsLine(const std::string& first) {
@@ -89,7 +36,7 @@ const char* const kMonths[] = {"January", "February", "March",     "April",   "M
 struct Case {
     const char* name;
     std::string generator, sheet;
-    std::vector<std::pair<std::string, std::u16string>> settings;
+    SettingList settings;
     Files expected;
 };
 
@@ -165,7 +112,7 @@ TEST(Weather, ShortSheetsFailAndWriteNothing) {
     struct Fail {
         const char* name;
         std::string generator, sheet;
-        std::vector<std::pair<std::string, std::u16string>> settings;
+        SettingList settings;
         std::string error;
     };
     const Fail cases[] = {

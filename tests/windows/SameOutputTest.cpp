@@ -1,7 +1,8 @@
-// The Windows build (run under wine) and this Linux build give the same bytes: every
-// sample sheet under examples/ through both command lines, under several locales, and
+// The Windows build (run under wine) and this Linux build give the same bytes: every run
+// of examples/rowsmith.toml through both command lines, under several locales, and
 // every byte and character of every code page.
 #include "CodePageDump.h"
+#include "recipe/Recipe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <sys/wait.h>
 
 using namespace rs;
@@ -63,61 +63,10 @@ std::string Normalized(std::string s, const std::string& folder, char separator)
     return s;
 }
 
-struct SheetRun {
-    std::string folder, sheet;  // sheet "*": every sheet of the folder that no other run names
-    std::string generator;
-    std::vector<std::string> sets;
-};
-
-// The page behind each folder of examples/ and the settings its sheets are made for.
-const std::vector<SheetRun> kRuns = {
-    {"convert", "*", "convert", {}},
-    {"areas", "provinces.csv", "areas", {"rgAreaType=1"}},
-    {"areas", "provinces.csv", "areas", {"rgAreaType=2", "edAreaElt=5", "edAreaName=6", "edAliasOffSet=5"}},
-    {"areas", "area_infos.csv", "area-infos", {}},
-    {"areas", "colonial_areas.csv", "colonial-areas", {}},
-    {"regions", "regions_basic.csv", "regions", {}},
-    {"regions", "regions_adv.csv", "regions-adv", {}},
-    {"regions", "regions_adv.csv", "regions-adv", {"cbExplo=1"}},
-    {"scenario", "*", "scenario", {}},
-    {"terrain", "*", "terrain", {}},
-    {"terrain", "Terrains_Marsh_Previous.csv", "terrain", {"rgGame=1"}},
-    {"weather", "Weather_Europe_ZIFO.csv", "weather", {}},
-    {"weather", "Weather_Americas_KTR.csv", "weather2", {}},
-    {"levies", "*", "levies", {}},
-    {"soi", "*", "soi", {}},
-    {"revolts", "*", "revolts", {}},
-    {"localize", "*", "code-strings", {}},
-};
-
-// The runs for one sheet: those that name it, else the folder's "*" runs, else every
-// generator of the folder with its defaults; a folder of its own: the generator of that name.
-std::vector<SheetRun> RunsFor(const std::string& folder, const std::string& sheet) {
-    std::vector<SheetRun> named, any;
-    std::set<std::string> generators;
-    for (const SheetRun& r : kRuns) {
-        if (r.folder != folder) continue;
-        generators.insert(r.generator);
-        if (r.sheet == sheet) named.push_back(r);
-        if (r.sheet == "*") any.push_back(r);
-    }
-    if (!named.empty()) return named;
-    if (!any.empty()) return any;
-    if (generators.empty()) generators.insert(folder);
-    std::vector<SheetRun> runs;
-    for (const auto& g : generators) runs.push_back({folder, sheet, g, {}});
-    return runs;
-}
-
-std::vector<std::filesystem::path> Sheets() {
-    std::vector<std::filesystem::path> sheets;
-    for (const auto& dir : std::filesystem::directory_iterator(kExamples)) {
-        if (!dir.is_directory()) continue;
-        for (const auto& f : std::filesystem::directory_iterator(dir.path()))
-            if (f.is_regular_file() && f.path().extension() == ".csv") sheets.push_back(f.path());
-    }
-    std::sort(sheets.begin(), sheets.end());
-    return sheets;
+// The runs of the sample sheets, as examples/rowsmith.toml gives them.
+const recipe::Recipe& Examples() {
+    static const recipe::Recipe r = recipe::Load((kExamples / "rowsmith.toml").u16string());
+    return r;
 }
 
 using Files = std::map<std::string, std::string>;
@@ -129,41 +78,35 @@ Files Contents(const TempDir& dir) {
 }
 
 TEST(SameOnWindows, EverySampleSheetGivesTheSameBytes) {
-    const auto sheets = Sheets();
-    ASSERT_FALSE(sheets.empty());
+    ASSERT_FALSE(Examples().steps.empty());
     // Western, Cyrillic and double-byte defaults: GetACP() under wine, the locale rule here.
     for (const char* locale : {"en_US.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8"}) {
-        for (const auto& sheet : sheets) {
-            const std::string folder = sheet.parent_path().filename().string();
-            for (const SheetRun& run : RunsFor(folder, sheet.filename().string())) {
-                std::string what = std::string(locale) + " " + run.generator + " " + folder + "/" + sheet.filename().string();
-                for (const auto& s : run.sets) what += " " + s;
-                SCOPED_TRACE(what);
-                TempDir linuxOut, windowsOut;
-                std::vector<std::string> common;
-                for (const auto& s : run.sets) common.insert(common.end(), {"--set", s});
-                common.push_back("--verbose");
-                std::vector<std::string> l = {run.generator, "--input", sheet.string(), "--output", linuxOut.path().string()};
-                std::vector<std::string> w = {run.generator, "--input", WinePath(sheet), "--output", WinePath(windowsOut.path())};
-                l.insert(l.end(), common.begin(), common.end());
-                w.insert(w.end(), common.begin(), common.end());
-                const Result lr = RunCli(false, locale, l);
-                const Result wr = RunCli(true, locale, w);
-                ASSERT_NE(lr.exit, 2) << "no generator for examples/" << folder << ": name it in kRuns\n" << lr.err;
-                EXPECT_EQ(wr.exit, lr.exit);
-                EXPECT_EQ(Normalized(wr.out, WinePath(windowsOut.path()), '\\'),
-                          Normalized(lr.out, linuxOut.path().string(), '/'));
-                EXPECT_EQ(Normalized(wr.err, WinePath(windowsOut.path()), '\\'),
-                          Normalized(lr.err, linuxOut.path().string(), '/'));
-                const Files lf = Contents(linuxOut), wf = Contents(windowsOut);
-                EXPECT_EQ(wf.size(), lf.size());
-                for (const auto& [name, bytes] : lf) {
-                    const auto it = wf.find(name);
-                    if (it == wf.end()) {
-                        ADD_FAILURE() << "not written on Windows: " << name;
-                    } else if (it->second != bytes) {
-                        ADD_FAILURE() << "different bytes: " << name;
-                    }
+        for (const recipe::Step& step : Examples().steps) {
+            SCOPED_TRACE(std::string(locale) + " " + step.Label());
+            // Without the recipe's code page: each side takes its default under the locale.
+            const std::filesystem::path sheet = step.input;
+            TempDir linuxOut, windowsOut;
+            std::vector<std::string> common;
+            for (const auto& [name, value] : step.given) common.insert(common.end(), {"--set", name + "=" + ToUtf8(value)});
+            common.push_back("--verbose");
+            std::vector<std::string> l = {step.generator->name, "--input", sheet.string(), "--output", linuxOut.path().string()};
+            std::vector<std::string> w = {step.generator->name, "--input", WinePath(sheet), "--output", WinePath(windowsOut.path())};
+            l.insert(l.end(), common.begin(), common.end());
+            w.insert(w.end(), common.begin(), common.end());
+            const Result lr = RunCli(false, locale, l);
+            const Result wr = RunCli(true, locale, w);
+            ASSERT_NE(lr.exit, 2) << lr.err;
+            EXPECT_EQ(wr.exit, lr.exit);
+            EXPECT_EQ(Normalized(wr.out, WinePath(windowsOut.path()), '\\'), Normalized(lr.out, linuxOut.path().string(), '/'));
+            EXPECT_EQ(Normalized(wr.err, WinePath(windowsOut.path()), '\\'), Normalized(lr.err, linuxOut.path().string(), '/'));
+            const Files lf = Contents(linuxOut), wf = Contents(windowsOut);
+            EXPECT_EQ(wf.size(), lf.size());
+            for (const auto& [name, bytes] : lf) {
+                const auto it = wf.find(name);
+                if (it == wf.end()) {
+                    ADD_FAILURE() << "not written on Windows: " << name;
+                } else if (it->second != bytes) {
+                    ADD_FAILURE() << "different bytes: " << name;
                 }
             }
         }
