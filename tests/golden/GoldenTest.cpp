@@ -57,8 +57,8 @@ TEST_P(Golden, WritesTheKeptFiles) {
     for (const auto& name : out.List()) EXPECT_EQ(out.Read(name), ReadBytes(expected / name)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Golden, ::testing::Range<size_t>(0, Examples().steps.size()), [](const auto& info) {
-    std::string name = CaseOf(Examples().steps[info.param]);
+INSTANTIATE_TEST_SUITE_P(Examples, Golden, ::testing::Range<size_t>(0, Examples().steps.size()), [](const auto& p) {
+    std::string name = CaseOf(Examples().steps[p.param]);
     name.erase(name.find("/expected/"), 9);
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
