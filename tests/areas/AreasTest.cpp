@@ -199,9 +199,7 @@ TEST_F(AreasTest, MissingInputWritesNothing) {
         Sheet slCSVFile({u"earlier"});
         const std::u16string missing = in.File("none.csv");
         const RunResult r = RunGenerator(g, missing, out.u16(), {}, &slCSVFile);
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.messages, std::vector<std::string>{"The file " + ToUtf8(missing) + " was not found"});
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_TRUE(FailedWith(r, {}, {"The file " + ToUtf8(missing) + " was not found"}));
         EXPECT_EQ(out.List(), std::vector<std::string>{});
         EXPECT_EQ(slCSVFile.lines(), std::vector<std::u16string>{u"earlier"});
     }

@@ -16,9 +16,7 @@ protected:
     }
     // A run that succeeded silently and wrote exactly these files.
     static void ExpectClean(const RunResult& r) {
-        EXPECT_EQ(r.status, RunStatus::Ok);
-        EXPECT_EQ(r.report.messages, std::vector<std::string>{});
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_TRUE(RanCleanly(r));
     }
     TempDir in, out;
 };

@@ -14,8 +14,7 @@ TEST(Entries, MissingInputWritesNothing) {
         TempDir dir;
         Sheet sl({u"earlier"});
         const auto r = RunGenerator(name, dir.File("none.csv"), dir.u16(), {}, &sl);
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.messages, std::vector<std::string>{"The file " + ToUtf8(dir.File("none.csv")) + " was not found"});
+        EXPECT_TRUE(FailedWith(r, {}, {"The file " + ToUtf8(dir.File("none.csv")) + " was not found"}));
         EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
         EXPECT_EQ(dir.List(), std::vector<std::string>{});
     }
@@ -28,8 +27,7 @@ TEST(Entries, EmptyTypedFileName) {
         SCOPED_TRACE(name);
         TempDir dir;
         const auto r = RunGenerator(name, dir.Write("in.csv", "Area;FRA;Notes\r\nParis;1;x\r\n"), dir.u16(), {{setting, u""}});
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{"Cannot create file \"" + dir.path().string() + "/\". Is a directory"});
+        EXPECT_TRUE(FailedWith(r, {"Cannot create file \"" + dir.path().string() + "/\". Is a directory"}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }
 }

@@ -11,9 +11,7 @@ std::string MakeFile(const std::string& generator, const std::string& output, co
     TempDir dir;
     const std::u16string in = dir.Write("sheet.csv", Ansi(Crlf(sheet)));
     const RunResult r = RunGenerator(generator, in, dir.u16(), settings);
-    EXPECT_EQ(r.status, RunStatus::Ok);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{});
-    EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+    EXPECT_TRUE(RanCleanly(r));
     std::vector<std::string> files{output, "sheet.csv"};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(dir.List(), files);

@@ -110,8 +110,7 @@ TEST(Soi, NamedFileAndOwnList) {
 TEST(Soi, Failures) {
     TempDir dir;
     const auto empty = RunGenerator("soi", dir.Write("empty.csv", ""), dir.u16());
-    EXPECT_EQ(empty.status, RunStatus::Failed);
-    EXPECT_EQ(empty.report.errors, std::vector<std::string>{"List index out of bounds (0)"});
+    EXPECT_TRUE(FailedWith(empty, {"List index out of bounds (0)"}));
 
     const auto in = dir.Write("in.csv", "Area;FRA\r\nParis;1\r\n");
     const auto missing = RunGenerator("soi", in, dir.File("none"));

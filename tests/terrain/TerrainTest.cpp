@@ -109,9 +109,7 @@ TEST(Terrain, Scenarios) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto r = RunGenerator("terrain", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_EQ(r.status, RunStatus::Ok);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
-        EXPECT_EQ(r.report.messages, std::vector<std::string>{});
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
@@ -149,8 +147,7 @@ TEST(Terrain, ReadsBeyondTheSheetFailAndWriteNothing) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto r = RunGenerator("terrain", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{c.error});
+        EXPECT_TRUE(FailedWith(r, {c.error}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }
 }
@@ -165,8 +162,7 @@ TEST(Terrain, NamesFromTheSheetMustBePlain) {
         TempDir dir;
         const auto r = RunGenerator("terrain", dir.Write("in.csv", sheet), dir.u16(),
                                     {{"edUniquesKeys", u"2"}, {"edNumWeathers", u"0"}});
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{error});
+        EXPECT_TRUE(FailedWith(r, {error}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }
 }
@@ -185,8 +181,7 @@ TEST(Terrain, HugeWeatherCountStopsBeforeFillingMemory) {
     const auto r = RunGenerator("terrain", dir.Write("in.csv", "UID;1\nName;x\n;Clear\n"), dir.u16(),
                                 {{"edUniquesKeys", u"0"}, {"edWeathersLine", u"3"}, {"edNumberOfMove", u"0"},
                                  {"edNumVariousKeys", u"0"}, {"edNumWeathers", u"2147483647"}});
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.errors, std::vector<std::string>{"Output too large (more than 50000000 lines)"});
+    EXPECT_TRUE(FailedWith(r, {"Output too large (more than 50000000 lines)"}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
 }
 

@@ -81,8 +81,7 @@ TEST(Weather, Layouts) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_EQ(r.status, RunStatus::Ok);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
@@ -100,8 +99,7 @@ TEST(Weather, NoCategoriesWriteAnEmptyFile) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_EQ(r.status, RunStatus::Ok);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{});
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
@@ -130,8 +128,7 @@ TEST(Weather, ShortSheetsFailAndWriteNothing) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{c.error});
+        EXPECT_TRUE(FailedWith(r, {c.error}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }
 }
@@ -142,8 +139,7 @@ TEST(Weather, NamesFromTheSheetMustBePlain) {
         TempDir dir;
         const auto r = RunGenerator(generator, dir.Write("in.csv", "1\nFileName;../x\n3\n4\n5\n6\n"), dir.u16(),
                                     {{generator == std::string("weather") ? "edTerrainsCat" : "edTerrainsCat2", u"0"}});
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{"Invalid output file name: WeatherPatterns_../x.ini"});
+        EXPECT_TRUE(FailedWith(r, {"Invalid output file name: WeatherPatterns_../x.ini"}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }
 }
