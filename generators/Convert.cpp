@@ -5,6 +5,7 @@
 #include "text/Files.h"
 #include "text/QMProcUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace rs {
@@ -29,6 +30,16 @@ struct ConvertDataSettings {
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// "NULL" in any letter case, as UpperCase(v) == "NULL" tells, without making the copy.
+bool IsNullCell(std::u16string_view v) {
+    if (v.size() != 4) return false;
+    for (size_t k = 0; k < 4; ++k) {
+        const char16_t c = v[k] >= u'a' && v[k] <= u'z' ? static_cast<char16_t>(v[k] - 32) : v[k];
+        if (c != u"NULL"[k]) return false;
+    }
+    return true;
+}
 
 [[noreturn]] void ShortRow(RunContext& ctx, int i, const std::u16string& Keys, int wc,
                            const std::u16string& Datas) {
@@ -80,25 +91,29 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
     const std::u16string& sep = set.edKeyToValueSeparator;
 
     LineList slOutput, slAliases;
+    // Only the alias file: a row's own lines are just counted, against the cap they would meet.
+    const long long rowCap = std::max(0LL, LineList::MaxLines());
     std::u16string Datas;
     Fields row;
     try {
         for (int i = FirstLine; i < slCSVFile.Count(); ++i) {
             WalkedRows(i);
             slOutput.Clear();
-            Datas = slCSVFile[i];
+            slCSVFile.Read(i, Datas);
             while (!Datas.empty() && Datas.back() == u';') Datas.pop_back();
             if (!Datas.empty() && !IsDigit(Datas[0])) continue;
-            const int comment = Pos(u"//", Datas);
-            if (comment >= 1 && comment <= 5) continue;
-            if (Trim(Datas).empty()) continue;
+            // A "//" that starts in the first five characters marks a comment.
+            if (std::u16string_view(Datas).substr(0, 6).find(u"//") != std::u16string_view::npos) continue;
+            if (TrimmedView(Datas).empty()) continue;
             if (RxEW_GetWordCount(Datas, u';') < wc) ShortRow(ctx, i, Keys, wc, Datas);
-            row.Split(Datas);
+            row.Split(std::u16string_view(Datas));
+            long long rowLines = 0;
             for (int j = 1; j <= wc; ++j) {
                 const std::u16string_view V = row[j];
-                if (UpperCase(V) == u"NULL" || V == u"?") continue;
+                if (IsNullCell(V) || V == u"?") continue;
                 if (keySkipped[static_cast<size_t>(j - 1)]) continue;
-                slOutput.Add(std::u16string(slKeys[j - 1]) + sep + std::u16string(V));
+                if (!set.ckOnlyAlias) slOutput.AddJoined({slKeys[j - 1], sep, V});
+                else if (rowLines++ >= rowCap) ThrowOutputTooLarge(LineList::MaxLines());
             }
             if (!set.ckOnlyAlias) {
                 std::u16string FileName;
@@ -108,7 +123,7 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
                 ConvertToValidFileName(FileName);
                 ctx.SaveInBatch(FileName, slOutput);
             }
-            slAliases.Add(u"$" + row.Get(aliasColumn) + sep + row.Get(1));
+            slAliases.AddJoined({u"$", row[aliasColumn], sep, row[1]});
         }
         ctx.SaveInBatch(set.edOutputExt + u"_" + u"Alias.ini", slAliases);
         ctx.CommitSaves();

@@ -101,7 +101,7 @@ std::u16string ITS(long long aInt) {
 
 int STI(std::u16string_view aStr, bool HideExcept, int DefaultReturnResult) {
     if (aStr.empty()) return DefaultReturnResult;
-    const std::u16string T = Trim(aStr);
+    const std::u16string_view T = TrimmedView(aStr);
     for (char16_t c : T)
         if (!IsDigit(c) && c != u'-') return DefaultReturnResult;
     // Decimal only: at most one minus sign, in front, then digits.
@@ -118,7 +118,7 @@ int STI(std::u16string_view aStr, bool HideExcept, int DefaultReturnResult) {
     if (ok && v > 2147483647LL) ok = false;
     if (ok) return static_cast<int>(v);
     if (HideExcept) return DefaultReturnResult;
-    throw Failure(u"'" + T + u"' is not a valid integer value");
+    throw Failure(u"'" + std::u16string(T) + u"' is not a valid integer value");
 }
 
 std::u16string PadR(std::u16string_view Str, int StrLength, char16_t Car) {
@@ -192,12 +192,14 @@ void ConvertToValidFileName(std::u16string& Str) {
 
 void DoNothing() {}
 
-std::u16string Trim(std::u16string_view s) {
+std::u16string_view TrimmedView(std::u16string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] <= 32) ++b;
     while (e > b && s[e - 1] <= 32) --e;
-    return std::u16string(s.substr(b, e - b));
+    return s.substr(b, e - b);
 }
+
+std::u16string Trim(std::u16string_view s) { return std::u16string(TrimmedView(s)); }
 
 std::u16string UpperCase(std::u16string_view s) {
     std::u16string out(s);

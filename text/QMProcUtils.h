@@ -20,6 +20,7 @@ void DoNothing();
 
 // Text primitives.
 std::u16string Trim(std::u16string_view s);
+std::u16string_view TrimmedView(std::u16string_view s);  // the same, within s
 std::u16string UpperCase(std::u16string_view s);
 int Pos(std::u16string_view sub, std::u16string_view s);  // 1-based, 0 when absent
 bool StartsWith(std::u16string_view s, std::u16string_view prefix);

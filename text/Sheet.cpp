@@ -118,7 +118,9 @@ void Sheet::Take(std::unique_ptr<char16_t[]> data, size_t bytes) {
         const size_t mark = s.encoding_ == Encoding::Utf8 ? 3 : 0;
         s.codec_.emplace(s.encoding_ == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi());
         s.offset_ = mark;
-        s.Index(b + mark, static_cast<size_t>(std::find(b + mark, b + bytes, '\0') - (b + mark)));
+        const char* const text = b + mark;
+        const void* nul = std::memchr(text, '\0', bytes - mark);  // the mark is in the bytes
+        s.Index(text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : bytes - mark);
     }
     s.data_ = std::move(data);
     *this = std::move(s);
