@@ -1,6 +1,7 @@
 // "Setup, Events": the row walk, the keyword dispatch, the one-line commands and the output name.
 #include "ScenarioScript.h"
 
+#include "text/Failure.h"
 #include "text/QMProcUtils.h"
 
 #include <algorithm>
@@ -28,19 +29,22 @@ ScenarioScriptSettings::ScenarioScriptSettings(const Settings& s)
 
 namespace scenario {
 
-void Add(Walk& w, std::initializer_list<std::u16string_view> parts) { w.Script.AddJoined(parts); }
+void Add(Walk& w, std::initializer_list<std::u16string_view> parts) {
+    std::u16string& line = w.Script.Begin();
+    for (const auto p : parts) line.append(p);
+    w.Script.Commit();
+}
 
-// Written in place: the "|" between the items is the only character not copied.
 void AddList(Walk& w, std::u16string_view head, std::initializer_list<std::u16string_view> items) {
-    size_t n = head.size() + items.size() - 1;
-    for (auto p : items) n += p.size();
-    char16_t* out = std::copy(head.begin(), head.end(), w.Script.AddUninitialized(n));
+    std::u16string& line = w.Script.Begin();
+    line.append(head);
     bool first = true;
     for (auto p : items) {
-        if (!first) *out++ = u'|';
+        if (!first) line.push_back(u'|');
         first = false;
-        out = std::copy(p.begin(), p.end(), out);
+        line.append(p);
     }
+    w.Script.Commit();
 }
 
 void SelectRowFaction(const Row& r, Walk& w) {
@@ -84,6 +88,7 @@ struct Command {
     std::u16string_view text;
     Value value = Value::None;
     Handler handler = nullptr;
+    bool namesScript = false;  // Param0 is the script's file name (found before the walk)
 };
 
 Command Line(std::u16string_view keyword, bool emptyFirst, std::u16string_view text, Value value,
@@ -95,9 +100,9 @@ Command Call(std::u16string_view keyword, Handler h) { return Call({Is(keyword)}
 
 constexpr bool kEmpty = true, kNoEmpty = false;
 
-void ScriptName(Row& r, Walk& w) {
-    w.FileName.assign(r.Param0);
-    w.nameFromSheet = true;
+Command NamesScript(Command c) {
+    c.namesScript = true;
+    return c;
 }
 
 void SelectRegion(Row& r, Walk& w) {
@@ -114,7 +119,7 @@ void Include(Row& r, Walk& w) {
 const std::vector<Command>& Commands() {
     using V = Value;
     static const std::vector<Command> table = {
-        Call(u"SCRIPTNAME"sv, ScriptName),
+        NamesScript(Call(u"SCRIPTNAME"sv, nullptr)),
         Line(u"ADDLOYFACCOEFF"sv, kNoEmpty, u"AddLoyFacCoeff = "sv, V::Param0),
         Line(u"ADDSUBFACRGN"sv, kNoEmpty, u"AddSubFacRgn = "sv, V::Param0),
         Line(u"AUTORAISEON"sv, kNoEmpty, u"AutoRaiseON = "sv, V::Param0),
@@ -125,7 +130,7 @@ const std::vector<Command>& Commands() {
         Line(u"CHECKAILEVEL"sv, kEmpty, u"CheckAILevel = "sv, V::Param0),
         Line(u"COUNTVP"sv, kEmpty, u"CountVP = "sv, V::Param0),
         Line(u"SCENDISPNAME"sv, kEmpty, u"  ScenDispName = "sv, V::Name),
-        Line(u"SCENNAME"sv, kNoEmpty, u"ScenName = "sv, V::Param0, ScriptName),
+        NamesScript(Line(u"SCENNAME"sv, kNoEmpty, u"ScenName = "sv, V::Param0)),
         Call(u"STARTEVENT"sv, StartEvent),
         Line(u"ENDEVENT"sv, kEmpty, u"EndEvent"sv, V::None),
         Line(u"EVALRGNOWNED"sv, kEmpty, u"EvalRgnOwned = "sv, V::Param0),
@@ -353,66 +358,108 @@ bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
     return s.substr(b, e - b) == text;
 }
 
-// The tidy after each row looks only at the last line. A row that appends nothing leaves
-// the same last line, so what was found in it is kept: a long line followed by many quiet
-// rows is searched once, not once per row.
-class Tidy {
-public:
-    void operator()(LineList& s) {
-        if (s.Count() != seen_) Look(s);
-        if (s.Count() > 0 && nullLine_) {
-            s.Delete(s.Count() - 1);
-            Look(s);
-        }
-        if (s.Count() > 1 && startEvent_) s.Insert(s.Count() - 1, {});
-        seen_ = s.Count();
-    }
+constexpr std::u16string_view kDefaultScriptName = u"Script.ini";
 
-private:
-    void Look(const LineList& s) {
-        nullLine_ = startEvent_ = false;
-        if (s.Count() == 0) return;
-        const std::u16string_view last = s.Get(s.Count() - 1);
-        nullLine_ = TrimmedEquals(last, u"NULL = NULL"sv);
-        startEvent_ = Contains(last, u"StartEvent"sv);
+// Calls each(row) for every row the walk reads: from the headers on, up to one that starts with
+// ";;", past comments and blank rows. A negative header count reads before the first line,
+// which fails with the list error.
+template <typename Each>
+void ForEachRow(const Sheet& rows, int headers, const Columns& columns, bool walked, Each&& each) {
+    Row r;
+    Fields f;
+    std::u16string Datas;
+    for (int i = headers; i < rows.Count(); ++i) {
+        if (walked) WalkedRows(i);
+        rows.Read(i, Datas);
+        if (Datas.starts_with(u";;"sv)) break;
+        if (Datas.starts_with(u"//"sv)) continue;
+        if (IsBlank(Datas)) continue;
+        f.Split(std::u16string_view(Datas));
+        ReadRow(f, columns, HasChar(Datas, u'|'), r);
+        each(r);
     }
-
-    int seen_ = -1;
-    bool nullLine_ = false, startEvent_ = false;
-};
+}
 
 }  // namespace
+
+void ScriptLines::Open(OutputWriter& out, long long limit) {
+    out_ = &out;
+    limit_ = limit;
+    out.SetLimit(limit);  // the file's own cap holds when it is committed
+}
+
+void ScriptLines::Room() const {
+    if (Count() >= limit_) ThrowOutputTooLarge(MaxOutputLines());
+}
+
+std::u16string& ScriptLines::Begin() {
+    Room();
+    line_.clear();
+    return line_;
+}
+
+void ScriptLines::Commit() {
+    if (TrimmedEquals(line_, u"NULL = NULL"sv)) {
+        if (held_.size() == nulls_) held_.emplace_back();
+        held_[nulls_++].swap(line_);
+        return;
+    }
+    Finish();
+    anchor_.swap(line_);
+    hasAnchor_ = true;
+    anchorStartsEvent_ = Contains(anchor_, u"StartEvent"sv);
+}
+
+void ScriptLines::Tidy() {
+    if (nulls_ > 0) --nulls_;
+    if (Count() > 1 && nulls_ == 0 && hasAnchor_ && anchorStartsEvent_) {
+        Room();
+        Write({});  // everything before the last line is written
+    }
+}
+
+void ScriptLines::Finish() {
+    if (hasAnchor_) Write(anchor_);
+    for (size_t k = 0; k < nulls_; ++k) Write(held_[k]);
+    hasAnchor_ = false;
+    nulls_ = 0;
+}
+
+void ScriptLines::Write(std::u16string_view line) {
+    out_->Add(line);
+    ++written_;
+}
+
 }  // namespace scenario
 
-Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings) {
+Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings, RunContext& ctx) {
     using namespace scenario;
     static const Dispatcher dispatcher;
     const Columns columns(settings);
     const int headers = STI(settings.ed_NumOfHeadersCol_OOB, true, 0);
 
+    // The name the walk ends with, found first so that the script is written as it is made.
+    std::u16string FileName = settings.edFileName_OOB;
+    bool nameFromSheet = false;
+    ForEachRow(rows, headers, columns, false, [&](Row& r) {
+        const Command* c = dispatcher.Find(r.key);
+        if (!c || !c->namesScript) return;
+        FileName.assign(r.Param0);
+        nameFromSheet = true;
+    });
+    // A name from the sheet is used only when it looks like a script or include file. One that
+    // is not a plain file name fails after the walk, as when the script was saved after it;
+    // until then the lines go to a file of the page's default name that is never committed.
+    const bool useSheetName = Pos(u"sct"sv, FileName) > 0 || Pos(u"inc"sv, FileName) > 0;
+    const std::u16string name = useSheetName ? FileName : settings.edFileName_OOB;
+    const bool checkName = useSheetName && nameFromSheet;
     Walk w;
-    w.FileName = settings.edFileName_OOB;
     // The tidy after a row may take its last line back: for a moment the script may hold one
     // line more than it may be saved with.
-    w.Script.SetLimit(static_cast<size_t>(std::max(MaxOutputLines(), 0LL)) + 1);
-    // A row writes about five lines; room for them up front spares moving millions of
-    // lines while the script grows. No more than the frame would save.
-    w.Script.Reserve(static_cast<size_t>(std::min<long long>(rows.Count() * 5LL, MaxOutputLines() + 1)));
-    Row r;
-    Fields f;
-    Tidy tidy;
-    // A negative header count reads before the first line, which fails with the list error.
-    std::u16string Datas;
-    for (int i = headers; i < rows.Count(); ++i) {
-        WalkedRows(i);
-        rows.Read(i, Datas);
-        if (Datas.starts_with(u";;"sv)) break;
-        if (Datas.starts_with(u"//"sv)) continue;
-        if (IsBlank(Datas)) continue;
+    w.Script.Open(ctx.Stream(checkName && !IsPlainFileName(name) ? std::u16string(kDefaultScriptName) : name),
+                  std::max(MaxOutputLines(), 0LL) + 1);
 
-        f.Split(Datas);
-        ReadRow(f, columns, HasChar(Datas, u'|'), r);
-
+    ForEachRow(rows, headers, columns, true, [&](Row& r) {
         if (!Same(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);
@@ -430,21 +477,18 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
         else
             Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
 
-        tidy(w.Script);
-    }
+        w.Script.Tidy();
+    });
+    w.Script.Finish();
 
-    // A name from the sheet is used only when it looks like a script or include file.
-    const bool useSheetName = Pos(u"sct"sv, w.FileName) > 0 || Pos(u"inc"sv, w.FileName) > 0;
-    std::u16string name = useSheetName ? w.FileName : settings.edFileName_OOB;
-    if (useSheetName && w.nameFromSheet) RequirePlainFileName(name);
-
-    return OneOutput(std::move(name), std::move(w.Script));
+    if (checkName) RequirePlainFileName(name);
+    return {};
 }
 
 namespace {
 
-Outputs RunScenario(const Sheet& rows, const Settings& settings, RunContext&) {
-    return MakeScenarioScript(rows, ScenarioScriptSettings(settings));
+Outputs RunScenario(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    return MakeScenarioScript(rows, ScenarioScriptSettings(settings), ctx);
 }
 
 GeneratorSpec MakeSpec() {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rs {
 
@@ -28,8 +29,8 @@ struct ScenarioScriptSettings {
     explicit ScenarioScriptSettings(const Settings& s);
 };
 
-// One output: the script, under the page's file name or the one the sheet gives.
-Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings);
+// One output, streamed: the script, under the page's file name or the one the sheet gives.
+Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings, RunContext& ctx);
 
 namespace scenario {
 
@@ -55,12 +56,42 @@ struct Row {
     Row& operator=(const Row&) = delete;
 };
 
+// The script as the walk makes it. Each line goes to the file once nothing can change it any
+// more: the tidy after a row may take back a last "NULL = NULL" line, again and again, and put
+// an empty line before a last line that starts an event. So the last line that is not such a
+// line, and those after it, wait here; a line of another kind lets everything before it go.
+class ScriptLines {
+public:
+    // limit: the lines the script may hold at any moment.
+    void Open(OutputWriter& out, long long limit);
+    // A new last line: its text goes into the buffer returned, then Commit.
+    std::u16string& Begin();
+    void Commit();
+    long long Count() const { return written_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_); }
+    // After each row: a last "NULL = NULL" line goes, then a last line that starts an event gets
+    // an empty line before it.
+    void Tidy();
+    // Writes the lines that waited.
+    void Finish();
+
+private:
+    void Room() const;
+    void Write(std::u16string_view line);
+
+    OutputWriter* out_ = nullptr;
+    long long limit_ = 0;
+    long long written_ = 0;
+    std::u16string line_;               // the line being added
+    std::u16string anchor_;             // the last line that stays
+    bool hasAnchor_ = false, anchorStartsEvent_ = false;
+    std::vector<std::u16string> held_;  // the "NULL = NULL" lines after it (the first nulls_)
+    size_t nulls_ = 0;
+};
+
 struct Walk {
-    LineList Script;
+    ScriptLines Script;
     std::u16string cuFaction;
     std::u16string cuRegion;
-    std::u16string FileName;
-    bool nameFromSheet = false;  // FileName came from a SCRIPTNAME or SCENNAME row
 };
 
 using Handler = void (*)(Row&, Walk&);
@@ -75,7 +106,7 @@ inline bool IsNull(std::u16string_view v) { return Same(v, std::u16string_view(u
 void Add(Walk& w, std::initializer_list<std::u16string_view> parts);
 // Appends head + the items joined with "|".
 void AddList(Walk& w, std::u16string_view head, std::initializer_list<std::u16string_view> items);
-inline void AddEmpty(Walk& w) { w.Script.Add({}); }
+inline void AddEmpty(Walk& w) { Add(w, {}); }
 
 void SelectRowFaction(const Row& r, Walk& w);
 void SelectRowRegion(const Row& r, Walk& w);

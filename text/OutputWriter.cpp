@@ -66,9 +66,12 @@ void OutputWriter::AddJoined(std::initializer_list<std::u16string_view> parts) {
         for (auto p = parts.begin(); p != parts.end() && out; ++p) out = codec_->EncodeExact(*p, out);
     }
     if (!out) {
-        // Saving writes a character the page lacks as "?".
+        // Saving writes a character the page lacks as "?"; the line whole, so that a surrogate
+        // pair split between two parts is still one character.
+        joined_.clear();
+        for (const auto p : parts) joined_.append(p);
         lossy_.clear();
-        for (const auto p : parts) codec_->EncodeAppend(p, lossy_);
+        codec_->EncodeAppend(joined_, lossy_);
         out = std::copy(lossy_.begin(), lossy_.end(), start);
     }
     *out++ = '\r';
@@ -78,6 +81,7 @@ void OutputWriter::AddJoined(std::initializer_list<std::u16string_view> parts) {
 
 std::unique_ptr<files::AtomicFile> OutputWriter::Finish() {
     Flush();
+    if (count_ > LineList::MaxLines()) ThrowOutputTooLarge(LineList::MaxLines());
     if (failure_) std::rethrow_exception(failure_);
     if (!file_) file_ = std::make_unique<files::AtomicFile>(path_);  // an empty output is an empty file
     return std::move(file_);

@@ -27,6 +27,9 @@ public:
     // One line made of the parts, joined.
     void AddJoined(std::initializer_list<std::u16string_view> parts);
     long long Count() const { return count_; }
+    // Lines it may take while the walk runs (a script that takes a line back may go one over);
+    // Finish still fails beyond the cap.
+    void SetLimit(long long lines) { limit_ = lines; }
     const std::u16string& Path() const { return path_; }
 
     // The temporary file with every line in it, to be committed; the held failure, if any.
@@ -43,6 +46,7 @@ private:
     size_t maxBytes_ = 0;  // a character's bytes at most
     std::unique_ptr<char[]> buf_;
     size_t used_ = 0, size_ = 0;
+    std::u16string joined_;
     std::string lossy_;  // a line with characters the page lacks
     std::unique_ptr<files::AtomicFile> file_;
     std::exception_ptr failure_;

@@ -35,10 +35,12 @@ TEST(OutputWriter, WritesWhatSavingAListWrites) {
         std::vector<std::u16string> lines;
     };
     const Case cases[] = {
-        {"windows-1252", {u"a = b", u"", u"G\u00E9nova", u"\u0100 and \U0001F600", u"cr\rinside", u"\u0081\u009D"}},
+        // "ab\U0001F600cd" is added in halves that split its surrogate pair.
+        {"windows-1252",
+         {u"a = b", u"", u"G\u00E9nova", u"\u0100 and \U0001F600", u"cr\rinside", u"\u0081\u009D", u"ab\U0001F600cd"}},
         {"windows-1251", {u"\u0410\u0411", u"\u00E9"}},
         {"windows-932", {u"\u65E5\u672C", u"a\u00E9b"}},
-        {"utf-8", {u"\u00E9\U0001F600", u"plain"}},
+        {"utf-8", {u"\u00E9\U0001F600", u"plain", u"ab\U0001F600cd"}},
         {"windows-1252", {u"first", big, u"last"}},
     };
     for (const Case& c : cases) {

@@ -385,6 +385,59 @@ TEST(ScenarioScript, StructureCountBeyondTheOutputLimit) {
     EXPECT_EQ(t.files, std::vector<std::string>{});
 }
 
+// The tidy may take back the line that went one over the cap; a script still over it at the end
+// saves nothing.
+TEST(ScenarioScript, OneLineOverTheCapUntilTheTidy) {
+    const std::string foo = C({.Alias = "FOO", .Param0 = "1"}), nulls = C({.Alias = "NULL", .Param0 = "NULL"});
+    struct CapCase {
+        const char* what;
+        std::vector<std::string> rows;
+        std::string error;  // empty: the run succeeds with three lines
+    };
+    const std::vector<CapCase> cases = {
+        {"a fourth line taken back", {foo, foo, foo, nulls}, ""},
+        {"a fourth line kept", {foo, foo, foo, foo}, "Output too large (more than 3 lines)"},
+        {"a fifth line", {foo, foo, foo, foo, nulls}, "Output too large (more than 3 lines)"},
+    };
+    for (const CapCase& c : cases) {
+        std::vector<std::string> lines = {"h", "h"};
+        lines.insert(lines.end(), c.rows.begin(), c.rows.end());
+        SetMaxOutputLines(3);
+        const Translation t = Translate(lines);
+        SetMaxOutputLines(50000000);
+        if (c.error.empty()) {
+            EXPECT_EQ(t.status, RunStatus::Ok) << c.what;
+            EXPECT_EQ(t.script, Crlf({"  FOO = 1", "  FOO = 1", "  FOO = 1"})) << c.what;
+        } else {
+            EXPECT_EQ(t.status, RunStatus::Failed) << c.what;
+            EXPECT_EQ(t.errors, std::vector<std::string>{c.error}) << c.what;
+            EXPECT_EQ(t.files, std::vector<std::string>{}) << c.what;
+        }
+    }
+}
+
+// A script written out long before the row that names it is saved under that name; a name that
+// is not plain leaves nothing behind.
+TEST(ScenarioScript, LateNameOfALongScript) {
+    std::vector<std::string> lines = {"h", "h"};
+    std::string expected;
+    for (int i = 0; i < 200000; ++i) {
+        lines.push_back(C({.Alias = "FOO", .Param0 = std::to_string(i)}));
+        expected += "  FOO = " + std::to_string(i) + "\r\n";
+    }
+    lines.push_back(C({.Alias = "SCRIPTNAME", .Param0 = "Late.inc"}));
+    const Translation named = Translate(lines);
+    EXPECT_EQ(named.status, RunStatus::Ok);
+    EXPECT_EQ(named.files, std::vector<std::string>{"Late.inc"});
+    EXPECT_EQ(named.script, expected);
+
+    lines.push_back(C({.Alias = "SCENNAME", .Param0 = "../Late.sct"}));
+    const Translation bad = Translate(lines);
+    EXPECT_EQ(bad.status, RunStatus::Failed);
+    EXPECT_EQ(bad.errors, std::vector<std::string>{"Invalid output file name: ../Late.sct"});
+    EXPECT_EQ(bad.files, std::vector<std::string>{});
+}
+
 TEST(ScenarioScript, RowWalk) {
     const std::string foo1 = C({.Alias = "FOO", .Param0 = "1"}), foo2 = C({.Alias = "FOO", .Param0 = "2"});
     struct WalkCase {
