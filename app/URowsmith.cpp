@@ -324,8 +324,8 @@ void TMain::BuildPage(const PageSpec& spec) {
         bool run;
     };
     std::vector<Keyed> keyed;  // run buttons and check boxes: they get the page's accelerators
-    for (const std::string& name : spec.generators) {
-        const GeneratorSpec* g = FindGenerator(name);
+    for (const std::string& generatorName : spec.generators) {
+        const GeneratorSpec* g = FindGenerator(generatorName);
         if (!g) continue;  // not written yet: its page stays empty
         Section section;
         for (const char* corner : kCornerGenerators) section.corner |= g->name == corner;

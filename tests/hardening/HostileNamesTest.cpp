@@ -130,8 +130,8 @@ TEST_P(SheetNames, LongPlainNamesAreSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, SheetNames, ::testing::ValuesIn(kSources),
-                         [](const auto& info) {
-                             std::string n = info.param.generator;
+                         [](const auto& p) {
+                             std::string n = p.param.generator;
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });

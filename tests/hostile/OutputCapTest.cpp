@@ -97,8 +97,8 @@ TEST_P(OverCapSheets, StopWithTheMessageAndSaveNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generators, OverCapSheets, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                             std::string n = info.param.generator;
+                         [](const auto& p) {
+                             std::string n = p.param.generator;
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });

@@ -183,8 +183,8 @@ std::vector<std::tuple<Case, bool>> Layouts() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, AdvScript, ::testing::ValuesIn(Layouts()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_x5" : "");
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "_x5" : "");
                          });
 
 TEST(AdvScript, HeaderOnly) {

@@ -145,6 +145,6 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, BasicScript, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

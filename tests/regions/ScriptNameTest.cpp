@@ -92,8 +92,8 @@ TEST_P(ScriptName, OnlyTheNameThatIsUsedIsChecked) {
               (std::vector<std::pair<std::string, std::string>>{{"Cities.inc", expected}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, ScriptName, ::testing::ValuesIn(kFormats), [](const auto& info) {
-    return info.param.generator == std::string("regions") ? std::string("Basic") : std::string("Advanced");
+INSTANTIATE_TEST_SUITE_P(Regions, ScriptName, ::testing::ValuesIn(kFormats), [](const auto& p) {
+    return p.param.generator == std::string("regions") ? std::string("Basic") : std::string("Advanced");
 });
 
 std::string Source(const std::string& rel) { return std::string(ROWSMITH_SOURCE_DIR) + "/" + rel; }
