@@ -100,10 +100,7 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gGenerator = rs::FindGenerator(ROWSMITH_FUZZ_GENERATOR);
-    if (!gGenerator) {
-        std::fprintf(stderr, "generator %s is not registered in this build\n", ROWSMITH_FUZZ_GENERATOR);
-        std::exit(77);
-    }
+    if (!gGenerator) Fault("generator " ROWSMITH_FUZZ_GENERATOR " is not registered");
     rs::SetMaxOutputLines(kMaxOutputLines);
     const fs::path& root = rs::fuzz::Scratch();
     gInput = root / "sheet.csv";

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang in build/fuzz and runs every one of them, one per core:
+# Builds the fuzz targets (the fuzz preset: clang, build/fuzz) and runs every one of them, one per core:
 # first over its corpus (fuzz/corpus/NAME) without libFuzzer, then fuzzing for a bounded time.
 # Exits non-zero on any crash, leak, UB report or timeout; the input is kept in
 # build/fuzz/artifacts/.
@@ -17,10 +17,8 @@ build=build/fuzz
 
 source tools/install-missing.sh
 install_missing clang libclang-rt-14-dev cmake ninja-build libicu-dev libcli11-dev libtomlplusplus-dev
-cxx=$(command -v clang++-14 || command -v clang++)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER="$cxx" \
-    -DROWSMITH_FUZZ=ON -DROWSMITH_TESTS=OFF -DROWSMITH_BENCH=OFF -DROWSMITH_APP=OFF >/dev/null
-cmake --build "$build" --target rowsmith_fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 targets=${FUZZ_TARGETS:-$(cat "$build/fuzz-targets.txt")}
 mkdir -p "$build/artifacts" "$build/logs"
@@ -38,10 +36,6 @@ run_one() {
     local t=$1 log="$BUILD/logs/$1.log" rc=0
     : >"$log"
     "$BUILD/fuzz/$t-repro" -timeout=10 "fuzz/corpus/$t" >>"$log" 2>&1 || rc=$?
-    if [ "$rc" -eq 77 ]; then
-        echo "$t: skipped (generator not registered)"
-        return 0
-    fi
     if [ "$rc" -ne 0 ]; then
         echo "$t: FAILED replaying fuzz/corpus/$t (exit $rc), see $log"
         tail -n 30 "$log" | sed "s/^/  $t| /"

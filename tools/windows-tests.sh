@@ -70,11 +70,11 @@ build_window() {  # Qt prefix
     local qt="$1" app=build/mingw-app
     step "configure and build the window for Windows against $qt ($app)"
     # The host's rcc compresses with zstd, which this Qt for Windows cannot read.
-    "$qt/bin/qt-cmake" -S . -B "$app" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
+    "$qt/bin/qt-cmake" -S . -B "$app" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF -DROWSMITH_WERROR=ON \
         -DCMAKE_AUTORCC_OPTIONS=--no-zstd >/dev/null || return 1
     cmake --build "$app" --target Rowsmith rowsmith-cli windows_real_window press-window "${WINDOW_TESTS[@]}" -- -k 0 ||
         return 1
-    cmake -S . -B build/win-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
+    cmake -S . -B build/win-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF -DROWSMITH_WERROR=ON \
         -DROWSMITH_WINDOWS_BUILD="$PWD/build/mingw" -DROWSMITH_WINE="$WINE" >/dev/null || return 1
     cmake --build build/win-host --target Rowsmith rowsmith-cli
 }
@@ -199,7 +199,7 @@ cmake --preset mingw >/dev/null || exit 1
 cmake --build --preset mingw --target rowsmith-cli codepage-dump "${WINDOWS_TESTS[@]}" -- -k 0 || failed=1
 
 step "configure and build the Linux side of the comparison (build/win-host)"
-cmake -S . -B build/win-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF \
+cmake -S . -B build/win-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWSMITH_APP=ON -DROWSMITH_BENCH=OFF -DROWSMITH_WERROR=ON \
     -DROWSMITH_WINDOWS_BUILD="$PWD/build/mingw" -DROWSMITH_WINE="$WINE" >/dev/null || exit 1
 cmake --build build/win-host --target rowsmith-cli windows_same_tests || failed=1
 
