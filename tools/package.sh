@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev qt6-base-dev g++-mingw-w64-x86-64-posix
+PACKAGES=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libtomlplusplus-dev qt6-base-dev g++-mingw-w64-x86-64-posix
           dpkg-dev file zip unzip python3 xvfb xauth)
 
 source tools/install-missing.sh
