@@ -87,7 +87,7 @@ TEST_F(AreaInfosTest, Rows) {
         SCOPED_TRACE(c.what);
         TempDir fresh;
         const RunResult r = RunGenerator("area-infos", in.Write("sheet.csv", Ansi(kHeader + c.rows)), fresh.u16());
-        ExpectClean(r);
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(fresh.Read("AreasExtInfos.ini"), File(c.infos));
         if (c.trade.empty()) {
             EXPECT_EQ(fresh.List(), std::vector<std::string>{"AreasExtInfos.ini"});
@@ -99,7 +99,7 @@ TEST_F(AreaInfosTest, Rows) {
 }
 
 TEST_F(AreaInfosTest, HeaderAloneWritesAnEmptyFile) {
-    ExpectClean(RunSheet("area-infos", kHeader));
+    EXPECT_TRUE(RanCleanly(RunSheet("area-infos", kHeader)));
     EXPECT_EQ(out.List(), std::vector<std::string>{"AreasExtInfos.ini"});
     EXPECT_EQ(out.Read("AreasExtInfos.ini"), "");
 }
@@ -108,12 +108,12 @@ TEST_F(AreaInfosTest, EarlierTradeAreasStayWithoutTradeZones) {
     const std::string earlier = "$Old|Zone\r\n";
     out.Write("TradeAreas.ini", earlier);
     const RunResult r = RunSheet("area-infos", kHeader + "1;A;c;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n");
-    ExpectClean(r);
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(r.report.saved, std::vector<std::string>{ToUtf8(out.File("AreasExtInfos.ini"))});
     EXPECT_EQ(out.Read("TradeAreas.ini"), earlier);
 
     const RunResult again = RunSheet("area-infos", kHeader + "1;A;c;2;NULL;NULL;NULL;NULL;NULL;Sud\r\n");
-    ExpectClean(again);
+    EXPECT_TRUE(RanCleanly(again));
     EXPECT_EQ(again.report.saved,
               (std::vector<std::string>{ToUtf8(out.File("AreasExtInfos.ini")), ToUtf8(out.File("TradeAreas.ini"))}));
     EXPECT_EQ(out.Read("TradeAreas.ini"), File({"$A|Sud"}));

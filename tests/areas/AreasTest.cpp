@@ -25,7 +25,7 @@ using AreasTest = SheetTest;
 TEST_F(AreasTest, WorkedExample) {
     const RunResult r =
         RunSheet("areas", "UID;Region;Owner;Climate;Area\r\n1;r1;x;y;A\r\n2;r2;x;y;A\r\n3;r3;x;y;B\r\n");
-    ExpectClean(r);
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(r.report.saved, (std::vector<std::string>{ToUtf8(out.File("Areas.ini")), ToUtf8(out.File("Areas_Aliases.ini"))}));
     EXPECT_EQ(out.Read("Areas.ini"),
               "// Area #0\r\n{Area}\r\nUID = $A\r\nName = A\r\nHierarchy = -1\r\nListParams = $r1|$r2|\r\n{/Area}\r\n\r\n"
@@ -54,7 +54,7 @@ TEST_F(AreasTest, AreaTypes) {
         {
             TempDir fresh;
             const RunResult r = RunGenerator("areas", in.Write("sheet.csv", Ansi(kHeader)), fresh.u16(), settings);
-            ExpectClean(r);
+            EXPECT_TRUE(RanCleanly(r));
             EXPECT_EQ(fresh.List(), (std::vector<std::string>{"Areas.ini", c.aliasFile}));
             EXPECT_EQ(fresh.Read("Areas.ini"), File(c.head));
             EXPECT_EQ(fresh.Read(c.aliasFile), "");
@@ -65,7 +65,7 @@ TEST_F(AreasTest, AreaTypes) {
                                                                               "2;Lyon;FRA;temperate;Rhone;West\r\n"
                                                                               "3;Paris2;FRA;temperate;IleDeFrance;West\r\n")),
                                          fresh.u16(), settings);
-        ExpectClean(r);
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(fresh.List(), (std::vector<std::string>{"Areas.ini", c.aliasFile}));
         EXPECT_EQ(fresh.Read("Areas.ini"), File(Join({c.head, Block("0", "West", c.hierarchy, c.list)})));
         EXPECT_EQ(fresh.Read(c.aliasFile), File({"$West = 0"}));
@@ -89,7 +89,7 @@ TEST_F(AreasTest, AliasOffset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.offset));
         const RunResult r = RunSheet("areas", kHeader + "1;r1;x;y;A\r\n2;r2;x;y;B\r\n", {{"edAliasOffSet", c.offset}});
-        ExpectClean(r);
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(out.Read("Areas.ini"), File(Join({Block(c.first, "A", "-1", "$r1|"), Block(c.second, "B", "-1", "$r2|")})));
         EXPECT_EQ(out.Read("Areas_Aliases.ini"), File({"$A = " + c.first, "$B = " + c.second}));
     }
@@ -160,7 +160,7 @@ TEST_F(AreasTest, RowsOfTheWalk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult r = RunSheet("areas", kHeader + c.rows, c.settings);
-        ExpectClean(r);
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(out.List(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
         EXPECT_EQ(out.Read("Areas.ini"), File(c.areas));
         EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(c.aliases));
@@ -179,7 +179,7 @@ TEST_F(AreasTest, ManyAreasKeepTheirOrderAndElements) {
         for (auto& l : Block(uid, name, "-1", "$e" + uid + "|$f" + uid + "|")) areas.push_back(l);
         aliases.push_back("$" + name + " = " + uid);
     }
-    ExpectClean(RunSheet("areas", kHeader + rows));
+    EXPECT_TRUE(RanCleanly(RunSheet("areas", kHeader + rows)));
     EXPECT_EQ(out.Read("Areas.ini"), File(areas));
     EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(aliases));
 }
@@ -187,22 +187,9 @@ TEST_F(AreasTest, ManyAreasKeepTheirOrderAndElements) {
 TEST_F(AreasTest, ReplacesEarlierFiles) {
     out.Write("Areas.ini", "old\r\n");
     out.Write("Areas_Aliases.ini", "old\r\n");
-    ExpectClean(RunSheet("areas", kHeader + "1;r1;x;y;A\r\n"));
+    EXPECT_TRUE(RanCleanly(RunSheet("areas", kHeader + "1;r1;x;y;A\r\n")));
     EXPECT_EQ(out.Read("Areas.ini"), File(Block("0", "A", "-1", "$r1|")));
     EXPECT_EQ(out.Read("Areas_Aliases.ini"), File({"$A = 0"}));
-}
-
-// What the three generators of area files share: the input check, the list they load into.
-TEST_F(AreasTest, MissingInputWritesNothing) {
-    for (const char* g : {"areas", "area-infos", "colonial-areas"}) {
-        SCOPED_TRACE(g);
-        Sheet slCSVFile({u"earlier"});
-        const std::u16string missing = in.File("none.csv");
-        const RunResult r = RunGenerator(g, missing, out.u16(), {}, &slCSVFile);
-        EXPECT_TRUE(FailedWith(r, {}, {"The file " + ToUtf8(missing) + " was not found"}));
-        EXPECT_EQ(out.List(), std::vector<std::string>{});
-        EXPECT_EQ(slCSVFile.lines(), std::vector<std::u16string>{u"earlier"});
-    }
 }
 
 TEST_F(AreasTest, InputList) {
@@ -213,7 +200,7 @@ TEST_F(AreasTest, InputList) {
     for (const Case& c : {Case{"areas", true}, Case{"area-infos", false}, Case{"colonial-areas", true}}) {
         SCOPED_TRACE(c.generator);
         Sheet slCSVFile({u"earlier"});
-        ExpectClean(RunSheet(c.generator, "UID;Name\r\n1;Été;x;y;A\r\n", {}, &slCSVFile));
+        EXPECT_TRUE(RanCleanly(RunSheet(c.generator, "UID;Name\r\n1;Été;x;y;A\r\n", {}, &slCSVFile)));
         const std::vector<std::u16string> expected =
             c.loadsIntoSlCSVFile ? std::vector<std::u16string>{u"UID;Name", u"1;Été;x;y;A"} : std::vector<std::u16string>{u"earlier"};
         EXPECT_EQ(slCSVFile.lines(), expected);

@@ -41,7 +41,7 @@ TEST_F(ColonialAreasTest, Rows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult r = RunSheet("colonial-areas", kHeader + c.rows);
-        ExpectClean(r);
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(out.List(), std::vector<std::string>{"ColonialAreas.ini"});
         EXPECT_EQ(out.Read("ColonialAreas.ini"), File(c.lines));
     }

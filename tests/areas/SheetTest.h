@@ -14,10 +14,6 @@ protected:
                        Sheet* slCSVFile = nullptr) {
         return RunGenerator(generator, in.Write("sheet.csv", Ansi(sheet)), out.u16(), settings, slCSVFile);
     }
-    // A run that succeeded silently and wrote exactly these files.
-    static void ExpectClean(const RunResult& r) {
-        EXPECT_TRUE(RanCleanly(r));
-    }
     TempDir in, out;
 };
 

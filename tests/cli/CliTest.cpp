@@ -1,5 +1,5 @@
 // rowsmith-cli as a process: exit codes, messages on standard error, files.
-#include "core/Reasons.h"
+#include "support/Reasons.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

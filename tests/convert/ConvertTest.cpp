@@ -1,4 +1,4 @@
-#include "core/Reasons.h"
+#include "support/Reasons.h"
 #include "support/TestSupport.h"
 #include "text/Files.h"
 

@@ -1,4 +1,4 @@
-#include "Reasons.h"
+#include "support/Reasons.h"
 #include "support/TestSupport.h"
 #include "text/Failure.h"
 #include "text/QMProcUtils.h"

@@ -1,4 +1,4 @@
-#include "Reasons.h"
+#include "support/Reasons.h"
 #include "support/TestSupport.h"
 #include "text/CodePage.h"
 #include "text/Failure.h"

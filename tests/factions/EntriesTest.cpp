@@ -8,18 +8,6 @@ using namespace rs::test;
 
 namespace {
 
-TEST(Entries, MissingInputWritesNothing) {
-    for (const char* name : {"levies", "soi", "revolts", "code-strings"}) {
-        SCOPED_TRACE(name);
-        TempDir dir;
-        Sheet sl({u"earlier"});
-        const auto r = RunGenerator(name, dir.File("none.csv"), dir.u16(), {}, &sl);
-        EXPECT_TRUE(FailedWith(r, {}, {"The file " + ToUtf8(dir.File("none.csv")) + " was not found"}));
-        EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
-        EXPECT_EQ(dir.List(), std::vector<std::string>{});
-    }
-}
-
 // Names typed into the window are used as typed: an empty one makes the save fail.
 TEST(Entries, EmptyTypedFileName) {
     for (const auto& [name, setting] :

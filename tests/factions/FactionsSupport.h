@@ -8,10 +8,12 @@
 namespace rs::test {
 
 
-// A sheet's lines (UTF-8 here, windows-1252 in the file) through `generator` into a
-// fresh folder; expects a clean run that writes only `output` and returns its bytes.
-std::string MakeFile(const std::string& generator, const std::string& output, const std::vector<std::string>& sheet,
-                     const SettingList& settings = {});
+// A sheet's lines (UTF-8 here, windows-1252 in the file) through `generator`; expects a
+// clean run that writes only `output` and returns its bytes.
+inline std::string MakeFile(const std::string& generator, const std::string& output,
+                            const std::vector<std::string>& sheet, const SettingList& settings = {}) {
+    return OnlyFile(RunOnSheet(generator, Ansi(Crlf(sheet)), settings), output);
+}
 
 // The bytes a saved list of these lines holds.
 inline std::string Expected(const std::vector<std::string>& lines) { return Ansi(Crlf(lines)); }

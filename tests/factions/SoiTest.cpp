@@ -111,13 +111,7 @@ TEST(Soi, Failures) {
     TempDir dir;
     const auto empty = RunGenerator("soi", dir.Write("empty.csv", ""), dir.u16());
     EXPECT_TRUE(FailedWith(empty, {"List index out of bounds (0)"}));
-
-    const auto in = dir.Write("in.csv", "Area;FRA\r\nParis;1\r\n");
-    const auto missing = RunGenerator("soi", in, dir.File("none"));
-    EXPECT_EQ(missing.report.errors,
-              std::vector<std::string>{"Cannot create file \"" + ToUtf8(dir.File("none/SOI.inc")) +
-                                       "\". No such file or directory"});
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"empty.csv", "in.csv"}));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"empty.csv"});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Every step of examples/rowsmith.toml, run through the frame, writes exactly the files kept
 // in its output folder, examples/<page>/expected/<case>/ (README.md, "Samples", tells how to add one).
-#include "recipe/Recipe.h"
+#include "Examples.h"
 #include "support/TestSupport.h"
 #include "text/CodePage.h"
 
@@ -13,13 +13,6 @@ namespace rs::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kExamples = fs::path(ROWSMITH_SOURCE_DIR) / "examples";
-
-const recipe::Recipe& Examples() {
-    static const recipe::Recipe r = recipe::Load((kExamples / "rowsmith.toml").u16string());
-    return r;
-}
 
 // "areas/expected/provinces" of a step's output folder.
 std::string CaseOf(const recipe::Step& step) {

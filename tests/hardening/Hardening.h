@@ -24,16 +24,6 @@ struct HookRecorder : Recorder {
     }
 };
 
-inline RunStatus RunWith(const std::string& generator, const std::u16string& input, const std::u16string& output,
-                         const SettingList& settings, Reporter& reporter) {
-    const GeneratorSpec* g = FindGenerator(generator);
-    if (!g) throw std::runtime_error("generator not registered: " + generator);
-    RunRequest req{input, output, Settings(g->settings)};
-    for (const auto& [name, value] : settings) req.settings.Set(name, value);
-    Sheet slCSVFile;
-    return Run(*g, req, slCSVFile, reporter);
-}
-
 #ifndef _WIN32
 // A file-size limit stands in for a full disk; with SIGXFSZ ignored the write fails with EFBIG.
 class FileSizeLimit {

@@ -64,7 +64,7 @@ protected:
         fs::remove_all(out);
         fs::create_directory(out);
         HookRecorder r;
-        EXPECT_EQ(RunWith(s.generator, input, FromUtf8(out.string()), s.settings, r), expect);
+        EXPECT_EQ(RunGenerator(s.generator, input, FromUtf8(out.string()), s.settings, r), expect);
         EXPECT_TRUE(r.messages.empty());
         return r;
     }
@@ -144,7 +144,7 @@ TEST(CellNames, ConvertKeepsFilesInTheOutputFolder) {
     const std::u16string input =
         root.Write("sheet.csv", Crlf({"K1;K2;K3;K4", "1;..;/escape;a", "2;\\..\\;up;b", "3;/;tmp;c"}));
     HookRecorder r;
-    EXPECT_EQ(RunWith("convert", input, FromUtf8(out.string()), {}, r), RunStatus::Ok);
+    EXPECT_EQ(RunGenerator("convert", input, FromUtf8(out.string()), {}, r), RunStatus::Ok);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());

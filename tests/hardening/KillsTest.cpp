@@ -70,7 +70,7 @@ protected:
     // Whether saves here start with unnamed temporary files.
     bool Unnamed() const { return std::count(steps.begin(), steps.end(), files::SaveStep::Link) > 0; }
     RunStatus RunAreas(const fs::path& folder, Reporter& r) {
-        return RunWith("areas", input, FromUtf8(folder.string()), {{"rgAreaType", u"1"}}, r);
+        return RunGenerator("areas", input, FromUtf8(folder.string()), {{"rgAreaType", u"1"}}, r);
     }
     void Reset() {
         fs::remove_all(out);

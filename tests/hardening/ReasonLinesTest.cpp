@@ -82,7 +82,7 @@ TEST(ReasonLines, EachRoadOfTheSplitterSaysWhy) {
         RunStatus status;
         {
             const auto fault = c.fault(out);
-            status = RunWith("convert", input, FromUtf8(out.string()), {{"edIndexName", u"1"}}, r);
+            status = RunGenerator("convert", input, FromUtf8(out.string()), {{"edIndexName", u"1"}}, r);
         }
         EXPECT_EQ(status, RunStatus::Failed);
         EXPECT_EQ(r.messages, c.messages(out));

@@ -33,7 +33,7 @@ protected:
         WriteBytes(out / "Areas_Aliases.ini", kEarlier);
     }
     RunStatus RunAreas(Reporter& r) {
-        return RunWith("areas", input, FromUtf8(out.string()), {{"rgAreaType", u"1"}}, r);
+        return RunGenerator("areas", input, FromUtf8(out.string()), {{"rgAreaType", u"1"}}, r);
     }
     std::string Target(const std::string& name) const { return (out / name).string(); }
     std::string CannotCreate(const std::string& name, const std::string& reason) const {
@@ -154,7 +154,7 @@ TEST_F(SaveFault, OutputFolderThatIsAFile) {
     const fs::path file = root.path() / "plain-file";
     WriteBytes(file, kEarlier);
     HookRecorder r;
-    EXPECT_EQ(RunWith("areas", input, FromUtf8(file.string()), {{"rgAreaType", u"1"}}, r), RunStatus::Failed);
+    EXPECT_EQ(RunGenerator("areas", input, FromUtf8(file.string()), {{"rgAreaType", u"1"}}, r), RunStatus::Failed);
     EXPECT_EQ(r.errors,
               std::vector<std::string>{"Cannot create file \"" + (file / "Areas.ini").string() + "\". Not a directory"});
     EXPECT_EQ(ReadBytes(file), kEarlier);
@@ -195,7 +195,7 @@ TEST_F(SaveFault, FullTmpfs) {
         }
     }
     HookRecorder r;
-    EXPECT_EQ(RunWith("areas", input, FromUtf8(mnt.string()), {{"rgAreaType", u"1"}}, r), RunStatus::Failed);
+    EXPECT_EQ(RunGenerator("areas", input, FromUtf8(mnt.string()), {{"rgAreaType", u"1"}}, r), RunStatus::Failed);
     EXPECT_EQ(r.errors, std::vector<std::string>{"Cannot create file \"" + (mnt / "Areas.ini").string() +
                                                  "\". No space left on device"});
     std::vector<std::string> names;

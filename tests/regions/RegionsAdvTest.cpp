@@ -8,8 +8,6 @@
 using namespace rs;
 using namespace rs::test::regions;
 using rs::test::Crlf;
-using rs::test::RunGenerator;
-using rs::test::TempDir;
 
 namespace {
 
@@ -20,13 +18,9 @@ const Lines kAgain = {"SetControl = 100", "SetLoyalty = 90", "PlannedCityName = 
 const Lines kHead = {"", "SelectFaction = facRUS", "", "SelectRegion = $rgKiev", "SetControl = 100", "SetLoyalty = 90"};
 
 std::string RunAdv(const Lines& rows, bool x5, bool explo, const std::string& file = "Cities.inc") {
-    TempDir in, out;
-    const auto r = RunGenerator("regions-adv", in.Write("regions.csv", SheetFile(rows)), out.u16(),
-                                {{"cbResources5", x5 ? u"1" : u"0"}, {"cbExplo", explo ? u"1" : u"0"}});
-    EXPECT_EQ(r.status, RunStatus::Ok) << (r.report.errors.empty() ? "" : r.report.errors[0]);
-    EXPECT_TRUE(r.report.messages.empty());
-    EXPECT_EQ(out.List(), Lines{file});
-    return out.Read(file);
+    return rs::test::OnlyFile(rs::test::RunOnSheet("regions-adv", SheetFile(rows),
+                                                   {{"cbResources5", x5 ? u"1" : u"0"}, {"cbExplo", explo ? u"1" : u"0"}}),
+                              file);
 }
 
 // Cases given by named cells run in both layouts with the same result.

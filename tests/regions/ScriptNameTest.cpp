@@ -8,7 +8,6 @@ using namespace rs;
 using namespace rs::test::regions;
 using rs::test::Crlf;
 using rs::test::ReadBytes;
-using rs::test::RunGenerator;
 using rs::test::TempDir;
 
 namespace {
@@ -28,14 +27,11 @@ class ScriptName : public ::testing::TestWithParam<Format> {
 protected:
     // Runs a sheet; returns the files written, each name with its bytes.
     std::vector<std::pair<std::string, std::string>> Run(const Lines& rows, RunStatus expect = RunStatus::Ok) {
-        TempDir in, out;
-        const auto r = RunGenerator(GetParam().generator, in.Write("sheet.csv", SheetFile(rows)), out.u16());
+        const auto r = rs::test::RunOnSheet(GetParam().generator, SheetFile(rows));
         EXPECT_EQ(r.status, expect);
         EXPECT_TRUE(r.report.messages.empty());
         errors = r.report.errors;
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const auto& name : out.List()) files.emplace_back(name, out.Read(name));
-        return files;
+        return {r.files.begin(), r.files.end()};
     }
     // The script of the data row alone, as the default file holds it.
     std::string Script() {

@@ -27,34 +27,16 @@ const std::vector<std::string> kHeader = {
     "RED;Header;SCENNAME;Header.inc;NULL;NULL;NULL;R1;NULL;NULL",
 };
 
-struct Translation {
-    RunStatus status;
-    std::vector<std::string> errors;
-    std::vector<std::string> files;  // in the output folder
-    std::string script;              // the bytes of the only file, if there is one
-};
-
-Translation Translate(const std::vector<std::string>& lines,
-                      const SettingList& settings = {}) {
-    TempDir in, out;
-    std::string sheet;
-    for (const auto& l : lines) sheet += l + "\r\n";
-    const auto r = rs::test::RunGenerator("scenario", in.Write("sheet.csv", rs::test::Ansi(sheet)), out.u16(), settings);
-    Translation t{r.status, r.report.errors, out.List(), {}};
-    if (t.files.size() == 1) t.script = out.Read(t.files[0]);
-    return t;
+// The sheet's lines through the scenario script.
+rs::test::SheetRun Translate(const std::vector<std::string>& lines, const SettingList& settings = {}) {
+    return rs::test::RunOnSheet("scenario", rs::test::Ansi(Crlf(lines)), settings);
 }
 
 // The script that the rows give after the default header, in "Script.ini".
-std::string Script(const std::vector<std::string>& rows,
-                   const SettingList& settings = {}) {
+std::string Script(const std::vector<std::string>& rows, const SettingList& settings = {}) {
     std::vector<std::string> lines = kHeader;
     lines.insert(lines.end(), rows.begin(), rows.end());
-    const Translation t = Translate(lines, settings);
-    EXPECT_EQ(t.status, RunStatus::Ok);
-    EXPECT_EQ(t.errors, std::vector<std::string>{});
-    EXPECT_EQ(t.files, std::vector<std::string>{"Script.ini"});
-    return t.script;
+    return rs::test::OnlyFile(Translate(lines, settings), "Script.ini");
 }
 
 struct Case {
@@ -379,10 +361,9 @@ TEST(ScenarioScript, Structures) {
 }
 
 TEST(ScenarioScript, StructureCountBeyondTheOutputLimit) {
-    const Translation t = Translate({"", "", C({.Alias = "STRUCTURE_Mill", .Param0 = "2000000000"})});
-    EXPECT_EQ(t.status, RunStatus::Failed);
-    EXPECT_EQ(t.errors, std::vector<std::string>{"Output too large (more than 50000000 lines)"});
-    EXPECT_EQ(t.files, std::vector<std::string>{});
+    const auto t = Translate({"", "", C({.Alias = "STRUCTURE_Mill", .Param0 = "2000000000"})});
+    EXPECT_TRUE(FailedWith(t, {"Output too large (more than 50000000 lines)"}));
+    EXPECT_EQ(t.Names(), std::vector<std::string>{});
 }
 
 // The tidy may take back the line that went one over the cap; a script still over it at the end
@@ -465,18 +446,15 @@ TEST(ScenarioScript, RowWalk) {
          Crlf({"  Side1 = 77"})},
     };
     for (const WalkCase& c : cases) {
-        const Translation t = Translate(c.lines, c.settings);
-        EXPECT_EQ(t.status, RunStatus::Ok) << c.what;
-        EXPECT_EQ(t.files, std::vector<std::string>{"Script.ini"}) << c.what;
-        EXPECT_EQ(t.script, c.expected) << c.what;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rs::test::OnlyFile(Translate(c.lines, c.settings), "Script.ini"), c.expected);
     }
 }
 
 TEST(ScenarioScript, NegativeHeaderCountFails) {
-    const Translation t = Translate({C({.Alias = "FOO", .Param0 = "1"})}, {{"ed_NumOfHeadersCol_OOB", u"-1"}});
-    EXPECT_EQ(t.status, RunStatus::Failed);
-    EXPECT_EQ(t.errors, std::vector<std::string>{"List index out of bounds (-1)"});
-    EXPECT_EQ(t.files, std::vector<std::string>{});
+    const auto t = Translate({C({.Alias = "FOO", .Param0 = "1"})}, {{"ed_NumOfHeadersCol_OOB", u"-1"}});
+    EXPECT_TRUE(FailedWith(t, {"List index out of bounds (-1)"}));
+    EXPECT_EQ(t.Names(), std::vector<std::string>{});
 }
 
 TEST(ScenarioScript, OutputFileName) {
@@ -508,14 +486,14 @@ TEST(ScenarioScript, OutputFileName) {
     for (const NameCase& c : cases) {
         std::vector<std::string> lines = {"h", "h"};
         lines.insert(lines.end(), c.rows.begin(), c.rows.end());
-        const Translation t = Translate(lines, c.settings);
+        SCOPED_TRACE(c.what);
+        const auto t = Translate(lines, c.settings);
         if (c.file.empty()) {
-            EXPECT_EQ(t.status, RunStatus::Failed) << c.what;
-            EXPECT_EQ(t.errors, std::vector<std::string>{c.error}) << c.what;
-            EXPECT_EQ(t.files, std::vector<std::string>{}) << c.what;
+            EXPECT_TRUE(FailedWith(t, {c.error}));
+            EXPECT_EQ(t.Names(), std::vector<std::string>{});
         } else {
-            EXPECT_EQ(t.status, RunStatus::Ok) << c.what;
-            EXPECT_EQ(t.files, std::vector<std::string>{c.file}) << c.what;
+            EXPECT_TRUE(RanCleanly(t));
+            EXPECT_EQ(t.Names(), std::vector<std::string>{c.file});
         }
     }
 }

@@ -82,8 +82,11 @@ std::string Crlf(const std::vector<std::string>& lines) {
 
 std::string Ansi(std::string_view utf8) { return codepage::Encode(FromUtf8(utf8), "windows-1252"); }
 
-RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
-                       const SettingList& settings, Sheet* slCSVFile) {
+namespace {
+
+// The generator's defaults with the given settings; a name it does not have throws.
+std::pair<const GeneratorSpec*, RunRequest> Request(const std::string& generator, const std::u16string& input,
+                                                   const std::u16string& output, const SettingList& settings) {
     const GeneratorSpec* g = FindGenerator(generator);
     if (!g) throw std::runtime_error("generator not registered: " + generator);
     RunRequest req{input, output, Settings(g->settings)};
@@ -91,7 +94,22 @@ RunResult RunGenerator(const std::string& generator, const std::u16string& input
         if (!FindSetting(*g, name)) throw std::runtime_error("no setting " + name + " in " + generator);
         req.settings.Set(name, value);
     }
+    return {g, std::move(req)};
+}
+
+}  // namespace
+
+RunResult RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
+                       const SettingList& settings, Sheet* slCSVFile) {
+    const auto [g, req] = Request(generator, input, output, settings);
     return RunSpec(*g, req, slCSVFile);
+}
+
+RunStatus RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
+                       const SettingList& settings, Reporter& reporter, Sheet* slCSVFile) {
+    const auto [g, req] = Request(generator, input, output, settings);
+    Sheet own;
+    return Run(*g, req, slCSVFile ? *slCSVFile : own, reporter);
 }
 
 RunResult RunSpec(const GeneratorSpec& g, const RunRequest& request, Sheet* slCSVFile) {
@@ -99,6 +117,27 @@ RunResult RunSpec(const GeneratorSpec& g, const RunRequest& request, Sheet* slCS
     RunResult r{RunStatus::Failed, {}};
     r.status = Run(g, request, slCSVFile ? *slCSVFile : own, r.report);
     return r;
+}
+
+std::vector<std::string> SheetRun::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    return names;
+}
+
+SheetRun RunOnSheet(const std::string& generator, std::string_view sheet, const SettingList& settings,
+                    Sheet* slCSVFile) {
+    TempDir in, out;
+    SheetRun r{RunGenerator(generator, in.Write("sheet.csv", sheet), out.u16(), settings, slCSVFile), {}};
+    r.files = out.ReadAllBut("");
+    return r;
+}
+
+std::string OnlyFile(const SheetRun& r, const std::string& name) {
+    EXPECT_TRUE(RanCleanly(r));
+    EXPECT_EQ(r.Names(), std::vector<std::string>{name});
+    const auto it = r.files.find(name);
+    return it == r.files.end() ? std::string() : it->second;
 }
 
 namespace {

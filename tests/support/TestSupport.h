@@ -70,6 +70,20 @@ RunResult RunGenerator(const std::string& generator, const std::u16string& input
                        const SettingList& settings = {}, Sheet* slCSVFile = nullptr);
 // The same with a whole settings record.
 RunResult RunSpec(const GeneratorSpec& g, const RunRequest& request, Sheet* slCSVFile = nullptr);
+// The same, reporting to a reporter of the test's own.
+RunStatus RunGenerator(const std::string& generator, const std::u16string& input, const std::u16string& output,
+                       const SettingList& settings, Reporter& reporter, Sheet* slCSVFile = nullptr);
+
+// A sheet through a generator, each in a fresh folder of its own: the run, and every file it wrote.
+struct SheetRun : RunResult {
+    std::map<std::string, std::string> files;  // name -> bytes
+    std::vector<std::string> Names() const;
+};
+// sheet: the input file's bytes (Ansi(Crlf(lines)) for lines written in a test).
+SheetRun RunOnSheet(const std::string& generator, std::string_view sheet, const SettingList& settings = {},
+                    Sheet* slCSVFile = nullptr);
+// The bytes of `name` after a run that succeeded cleanly and wrote that file alone.
+std::string OnlyFile(const SheetRun& r, const std::string& name);
 
 // EXPECT_TRUE(RanCleanly(r)): the run succeeded without a message box or an error report.
 ::testing::AssertionResult RanCleanly(const RunResult& r);

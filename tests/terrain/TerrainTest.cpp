@@ -167,15 +167,6 @@ TEST(Terrain, NamesFromTheSheetMustBePlain) {
     }
 }
 
-TEST(Terrain, MissingOutputFolderFailsTheSave) {
-    TempDir dir;
-    const auto r = RunGenerator("terrain", dir.Write("in.csv", kSmallSheet), dir.File("none"), kSmall);
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.errors,
-              std::vector<std::string>{"Cannot create file \"" + ToUtf8(dir.File("none")) +
-                                       "/12Forest.ter\". No such file or directory"});
-}
-
 TEST(Terrain, HugeWeatherCountStopsBeforeFillingMemory) {
     TempDir dir;
     const auto r = RunGenerator("terrain", dir.Write("in.csv", "UID;1\nName;x\n;Clear\n"), dir.u16(),

@@ -2,7 +2,7 @@
 // of examples/rowsmith.toml through both command lines, under several locales, and
 // every byte and character of every code page.
 #include "CodePageDump.h"
-#include "recipe/Recipe.h"
+#include "golden/Examples.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,12 @@
 #include <sys/wait.h>
 
 using namespace rs;
+using rs::test::Examples;
 using rs::test::TempDir;
 
 namespace {
 
 const std::filesystem::path kWindowsBuild = ROWSMITH_WINDOWS_BUILD;
-const std::filesystem::path kExamples = std::filesystem::path(ROWSMITH_SOURCE_DIR) / "examples";
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
@@ -61,12 +61,6 @@ std::string Normalized(std::string s, const std::string& folder, char separator)
         if (p < s.size() && s[p] == separator) s[p] = '/';
     }
     return s;
-}
-
-// The runs of the sample sheets, as examples/rowsmith.toml gives them.
-const recipe::Recipe& Examples() {
-    static const recipe::Recipe r = recipe::Load((kExamples / "rowsmith.toml").u16string());
-    return r;
 }
 
 using Files = std::map<std::string, std::string>;
