@@ -1,11 +1,11 @@
 // Numbers at the ends of the 32-bit range, in every setting of every generator and in every
 // cell of a sheet: no arithmetic wraps around (the sanitizer build stops at any signed
 // overflow), and the list error names the exact line that was asked for.
+#include "golden/Examples.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace rs::test {
 namespace {
@@ -13,22 +13,12 @@ namespace {
 const char16_t* const kEdges[] = {u"-2147483649", u"-2147483648", u"-2147483647", u"-2147483646",
                                   u"2147483646",  u"2147483647",  u"2147483648"};
 
-// The sample sheet each generator is made for.
-const std::map<std::string, std::string>& Samples() {
-    static const std::map<std::string, std::string> samples = {
-        {"convert", "convert/units.csv"},          {"regions", "regions/regions_basic.csv"},
-        {"regions-adv", "regions/regions_adv.csv"}, {"scenario", "scenario/scenario.csv"},
-        {"areas", "areas/provinces.csv"},          {"area-infos", "areas/area_infos.csv"},
-        {"colonial-areas", "areas/colonial_areas.csv"}, {"terrain", "terrain/Terrains_Forest_KTR.csv"},
-        {"weather", "weather/Weather_Europe_ZIFO.csv"}, {"weather2", "weather/Weather_Americas_KTR.csv"},
-        {"levies", "levies/Levies_Europe.csv"},    {"soi", "soi/SOI_Europe.csv"},
-        {"revolts", "revolts/AdvRevolts_Europe.csv"}, {"code-strings", "localize/Strings_Menu.csv"},
-    };
-    return samples;
-}
-
+// The sheet of the generator's first run in examples/rowsmith.toml, as bytes.
 std::string Sample(const std::string& generator) {
-    return ReadBytes(std::string(ROWSMITH_SOURCE_DIR) + "/examples/" + Samples().at(generator));
+    for (const auto& step : Examples().steps)
+        if (step.generator->name == generator) return ReadBytes(std::filesystem::path(step.input));
+    ADD_FAILURE() << "no sample run of " << generator;
+    return {};
 }
 
 // A run that ends either way is fine; what must not happen is undefined behaviour, a crash
@@ -41,7 +31,6 @@ void ExpectReported(const RunResult& r, const std::string& what) {
 
 TEST(Arithmetic, EverySettingAtTheEdgesOfTheRange) {
     for (const GeneratorSpec* g : Generators()) {
-        ASSERT_TRUE(Samples().count(g->name)) << g->name;
         TempDir dir;
         const std::u16string in = dir.Write("in.csv", Sample(g->name));
         for (const SettingSpec& s : g->settings) {

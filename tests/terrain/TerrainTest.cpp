@@ -107,10 +107,9 @@ TEST(Terrain, Scenarios) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const auto r = RunGenerator("terrain", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        const auto r = rs::test::RunOnSheet("terrain", c.sheet, c.settings);
         EXPECT_TRUE(RanCleanly(r));
-        EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
+        EXPECT_EQ(r.files, c.expected);
     }
 }
 
@@ -145,10 +144,9 @@ TEST(Terrain, ReadsBeyondTheSheetFailAndWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const auto r = RunGenerator("terrain", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        const auto r = rs::test::RunOnSheet("terrain", c.sheet, c.settings);
         EXPECT_TRUE(FailedWith(r, {c.error}));
-        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+        EXPECT_EQ(r.Names(), std::vector<std::string>{});
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using namespace rs;
 using rs::test::Crlf;
 using rs::test::SettingList;
@@ -39,6 +41,16 @@ struct Case {
     SettingList settings;
     Files expected;
 };
+
+// Each case: a clean run that writes exactly these files.
+void ExpectFiles(std::span<const Case> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = rs::test::RunOnSheet(c.generator, c.sheet, c.settings);
+        EXPECT_TRUE(RanCleanly(r));
+        EXPECT_EQ(r.files, c.expected);
+    }
+}
 
 TEST(Weather, Layouts) {
     const std::string head = "not read\nFileName;$Eu$rope\n3\n4\n5\n";
@@ -77,13 +89,7 @@ TEST(Weather, Layouts) {
         {"empty cells shift, missing fields are empty", "weather2", shifted, {{"edTerrainsCat2", u"1"}},
          {{"WeatherPatterns_F.ini", Crlf(shiftedOut)}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_TRUE(RanCleanly(r));
-        EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
-    }
+    ExpectFiles(cases);
 }
 
 TEST(Weather, NoCategoriesWriteAnEmptyFile) {
@@ -95,13 +101,7 @@ TEST(Weather, NoCategoriesWriteAnEmptyFile) {
         {"second button needs only line 2", "weather2", "1\nFileName;Asia\n", {{"edTerrainsCat2", u""}},
          {{"WeatherPatterns_Asia.ini", ""}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_TRUE(RanCleanly(r));
-        EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
-    }
+    ExpectFiles(cases);
 }
 
 TEST(Weather, ShortSheetsFailAndWriteNothing) {
@@ -126,10 +126,9 @@ TEST(Weather, ShortSheetsFailAndWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const auto r = RunGenerator(c.generator, dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        const auto r = rs::test::RunOnSheet(c.generator, c.sheet, c.settings);
         EXPECT_TRUE(FailedWith(r, {c.error}));
-        EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+        EXPECT_EQ(r.Names(), std::vector<std::string>{});
     }
 }
 
