@@ -1,6 +1,7 @@
-// Stand-ins for generators that this binary does not link: they register under the real
-// names, so their pages are built by the window as the real ones will be, and they
-// write back the settings record they were given.
+// Stand-ins for generators that this binary does not link; they write back the settings
+// record they were given. They take the real generators' names because the window lays out
+// its pages from the fixed page table (Pages()), which names the real generators: under a
+// name of their own they would have no page and no button.
 #include "StandIns.h"
 #include "generators/Generator.h"
 #include "text/QMProcUtils.h"
