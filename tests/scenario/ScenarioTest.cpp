@@ -383,16 +383,15 @@ TEST(ScenarioScript, OneLineOverTheCapUntilTheTidy) {
     for (const CapCase& c : cases) {
         std::vector<std::string> lines = {"h", "h"};
         lines.insert(lines.end(), c.rows.begin(), c.rows.end());
+        SCOPED_TRACE(c.what);
         SetMaxOutputLines(3);
-        const Translation t = Translate(lines);
+        const auto t = Translate(lines);
         SetMaxOutputLines(50000000);
         if (c.error.empty()) {
-            EXPECT_EQ(t.status, RunStatus::Ok) << c.what;
-            EXPECT_EQ(t.script, Crlf({"  FOO = 1", "  FOO = 1", "  FOO = 1"})) << c.what;
+            EXPECT_EQ(rs::test::OnlyFile(t, "Script.ini"), Crlf({"  FOO = 1", "  FOO = 1", "  FOO = 1"}));
         } else {
-            EXPECT_EQ(t.status, RunStatus::Failed) << c.what;
-            EXPECT_EQ(t.errors, std::vector<std::string>{c.error}) << c.what;
-            EXPECT_EQ(t.files, std::vector<std::string>{}) << c.what;
+            EXPECT_TRUE(FailedWith(t, {c.error}));
+            EXPECT_EQ(t.Names(), std::vector<std::string>{});
         }
     }
 }
@@ -407,16 +406,12 @@ TEST(ScenarioScript, LateNameOfALongScript) {
         expected += "  FOO = " + std::to_string(i) + "\r\n";
     }
     lines.push_back(C({.Alias = "SCRIPTNAME", .Param0 = "Late.inc"}));
-    const Translation named = Translate(lines);
-    EXPECT_EQ(named.status, RunStatus::Ok);
-    EXPECT_EQ(named.files, std::vector<std::string>{"Late.inc"});
-    EXPECT_EQ(named.script, expected);
+    EXPECT_EQ(rs::test::OnlyFile(Translate(lines), "Late.inc"), expected);
 
     lines.push_back(C({.Alias = "SCENNAME", .Param0 = "../Late.sct"}));
-    const Translation bad = Translate(lines);
-    EXPECT_EQ(bad.status, RunStatus::Failed);
-    EXPECT_EQ(bad.errors, std::vector<std::string>{"Invalid output file name: ../Late.sct"});
-    EXPECT_EQ(bad.files, std::vector<std::string>{});
+    const auto bad = Translate(lines);
+    EXPECT_TRUE(FailedWith(bad, {"Invalid output file name: ../Late.sct"}));
+    EXPECT_EQ(bad.Names(), std::vector<std::string>{});
 }
 
 TEST(ScenarioScript, RowWalk) {
