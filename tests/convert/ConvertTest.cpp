@@ -65,9 +65,7 @@ TEST(Convert, Scenarios) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto r = RunGenerator("convert", dir.Write("in.csv", Ansi(c.sheet)), dir.u16(), c.settings);
-        EXPECT_EQ(r.status, RunStatus::Ok);
-        EXPECT_TRUE(r.report.messages.empty()) << r.report.messages.front();
-        EXPECT_TRUE(r.report.errors.empty());
+        EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(dir.ReadAllBut("in.csv"), c.expected);
     }
 }
@@ -77,8 +75,7 @@ TEST(Convert, KeyLineOutsideTheFile) {
              {u"0", "-1"}, {u"x", "-1"}, {u"3", "2"}, {u"", "-1"}}) {
         TempDir dir;
         const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;2\n"), dir.u16(), {{"edStartLine", line}});
-        EXPECT_EQ(r.status, RunStatus::Failed);
-        EXPECT_EQ(r.report.errors, std::vector<std::string>{"List index out of bounds (" + index + ")"});
+        EXPECT_TRUE(FailedWith(r, {"List index out of bounds (" + index + ")"}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }
 }
@@ -109,10 +106,8 @@ TEST(Convert, FailedSaveShowsTheRowAndKeepsEarlierFiles) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "2.ini");  // the second row's file cannot be created
     const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x;;\n2;y;\n3;z\n"), dir.u16(), {{"edIndexName", u"1"}});
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 2;y\nCannot create file \"" +
-                                                          ToUtf8(dir.File("2.ini")) + "\". " + test::IsFolder()});
-    EXPECT_TRUE(r.report.errors.empty());
+    EXPECT_TRUE(FailedWith(r, {}, {"Exception in line 2;y\nCannot create file \"" + ToUtf8(dir.File("2.ini")) + "\". " +
+                                   test::IsFolder()}));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.ini", "2.ini", "in.csv"}));
     EXPECT_EQ(dir.Read("1.ini"), Crlf({"A = 1", "B = x"}));
 }
@@ -120,10 +115,8 @@ TEST(Convert, FailedSaveShowsTheRowAndKeepsEarlierFiles) {
 TEST(Convert, MissingOutputFolderFailsAtTheFirstSave) {
     TempDir dir;
     const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n"), dir.File("none"), {{"edIndexName", u"1"}});
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line 1;x\nCannot create file \"" +
-                                                          ToUtf8(dir.File("none")) + test::kSep + "1.ini\". " +
-                                                          test::NoSuchFolder()});
+    EXPECT_TRUE(FailedWith(r, {}, {"Exception in line 1;x\nCannot create file \"" + ToUtf8(dir.File("none")) + test::kSep +
+                                   "1.ini\". " + test::NoSuchFolder()}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
 }
 

@@ -97,8 +97,7 @@ TEST(Frame, MissingInputWritesNothingAndKeepsTheList) {
     TempDir dir;
     Sheet sl({u"earlier"});
     const auto r = RunGenerator("test-echo", dir.File("none.csv"), dir.u16(), {}, &sl);
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"The file " + ToUtf8(dir.File("none.csv")) + " was not found"});
+    EXPECT_TRUE(FailedWith(r, {}, {"The file " + ToUtf8(dir.File("none.csv")) + " was not found"}));
     EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
     EXPECT_EQ(dir.List(), std::vector<std::string>{});
 
@@ -110,8 +109,7 @@ TEST(Frame, EmptyOutputFolderStopsBeforeLoading) {
     TempDir dir;
     Sheet sl;
     const auto r = RunGenerator("test-echo", dir.Write("in.csv", "h\r\n"), u"", {}, &sl);
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"No output folder is set"});
+    EXPECT_TRUE(FailedWith(r, {}, {"No output folder is set"}));
     EXPECT_EQ(sl.Count(), 0);
 }
 
@@ -119,8 +117,7 @@ TEST(Frame, SavesInOrderAndReportsPaths) {
     TempDir dir;
     const auto in = dir.Write("in.csv", "h\r\nx\r\n");
     const auto r = RunGenerator("test-echo", in, dir.u16(), {{"edNames", u"b.txt;a.txt"}});
-    EXPECT_EQ(r.status, RunStatus::Ok);
-    EXPECT_TRUE(r.report.messages.empty());
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(r.report.saved, (std::vector<std::string>{ToUtf8(dir.File("b.txt")), ToUtf8(dir.File("a.txt"))}));
     EXPECT_EQ(dir.Read("a.txt"), Crlf({"2"}));
 }
@@ -129,8 +126,7 @@ TEST(Frame, FailureInTheWalkWritesNothing) {
     TempDir dir;
     const auto in = dir.Write("in.csv", "h\r\n");
     const auto r = RunGenerator("test-echo", in, dir.u16(), {{"edNames", u"a.txt;FAIL"}});
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.errors, std::vector<std::string>{"boom"});
+    EXPECT_TRUE(FailedWith(r, {"boom"}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
 }
 
@@ -185,9 +181,7 @@ TEST(Frame, OwnInputListLeavesSlCSVFile) {
 TEST(Frame, AbortedRunFailsWithItsOwnMessageOnly) {
     TempDir dir;
     const auto r = RunGenerator("test-abort", dir.Write("in.csv", "h\r\n"), dir.u16());
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"shown"});
-    EXPECT_TRUE(r.report.errors.empty());
+    EXPECT_TRUE(FailedWith(r, {}, {"shown"}));
 }
 
 TEST(Frame, OutputCapStopsBeforeSaving) {

@@ -84,9 +84,7 @@ TEST(ReasonLines, EachRoadOfTheSplitterSaysWhy) {
             const auto fault = c.fault(out);
             status = RunGenerator("convert", input, FromUtf8(out.string()), {{"edIndexName", u"1"}}, r);
         }
-        EXPECT_EQ(status, RunStatus::Failed);
-        EXPECT_EQ(r.messages, c.messages(out));
-        EXPECT_TRUE(r.errors.empty());
+        EXPECT_TRUE(FailedWith(status, r, {}, c.messages(out)));
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());

@@ -59,8 +59,7 @@ TEST_F(SaveFault, FullDiskOnTheFirstFileKeepsBothEarlierFiles) {
         FileSizeLimit limit(16);
         status = RunAreas(r);
     }
-    EXPECT_EQ(status, RunStatus::Failed);
-    EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas.ini", "File too large")});
+    EXPECT_TRUE(FailedWith(status, r, {CannotCreate("Areas.ini", "File too large")}));
     EXPECT_TRUE(r.saved.empty());
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
     EXPECT_EQ(ReadBytes(out / "Areas.ini"), kEarlier);
@@ -73,8 +72,7 @@ TEST_F(SaveFault, FullDiskOnTheSecondFileKeepsTheFirstAndTheEarlierSecond) {
     r.onSaved = [&](const std::string&) { limit = std::make_unique<FileSizeLimit>(16); };
     const RunStatus status = RunAreas(r);
     limit.reset();
-    EXPECT_EQ(status, RunStatus::Failed);
-    EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas_Aliases.ini", "File too large")});
+    EXPECT_TRUE(FailedWith(status, r, {CannotCreate("Areas_Aliases.ini", "File too large")}));
     EXPECT_EQ(r.saved, std::vector<std::string>{Target("Areas.ini")});
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
     EXPECT_EQ(ReadBytes(out / "Areas.ini"), Expected("Areas.ini"));
@@ -95,8 +93,7 @@ TEST_F(SaveFault, FullDiskPartWayThroughALargeFile) {
         FileSizeLimit limit(1536 * 1024);
         status = RunAreas(r);
     }
-    EXPECT_EQ(status, RunStatus::Failed);
-    EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas.ini", "File too large")});
+    EXPECT_TRUE(FailedWith(status, r, {CannotCreate("Areas.ini", "File too large")}));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
     EXPECT_EQ(ReadBytes(out / "Areas.ini"), kEarlier);
 }
@@ -104,8 +101,7 @@ TEST_F(SaveFault, FullDiskPartWayThroughALargeFile) {
 TEST_F(SaveFault, OutputFolderRemovedMidRun) {
     HookRecorder r;
     r.onSaved = [&](const std::string&) { fs::remove_all(out); };
-    EXPECT_EQ(RunAreas(r), RunStatus::Failed);
-    EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas_Aliases.ini", "No such file or directory")});
+    EXPECT_TRUE(FailedWith(RunAreas(r), r, {CannotCreate("Areas_Aliases.ini", "No such file or directory")}));
     EXPECT_EQ(r.saved, std::vector<std::string>{Target("Areas.ini")});
     EXPECT_FALSE(fs::exists(out)) << "a save re-created the removed folder";
 }
@@ -116,8 +112,7 @@ TEST_F(SaveFault, OutputFolderReplacedByAFileMidRun) {
         fs::remove_all(out);
         WriteBytes(out, kEarlier);
     };
-    EXPECT_EQ(RunAreas(r), RunStatus::Failed);
-    EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas_Aliases.ini", "Not a directory")});
+    EXPECT_TRUE(FailedWith(RunAreas(r), r, {CannotCreate("Areas_Aliases.ini", "Not a directory")}));
     EXPECT_EQ(ReadBytes(out), kEarlier);
 }
 
@@ -139,8 +134,7 @@ TEST_F(SaveFault, SomethingInTheWayOfTheTarget) {
         WriteBytes(out / "Areas_Aliases.ini", kEarlier);
         c.block(out / "Areas_Aliases.ini");
         HookRecorder r;
-        EXPECT_EQ(RunAreas(r), RunStatus::Failed);
-        EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas_Aliases.ini", c.reason)});
+        EXPECT_TRUE(FailedWith(RunAreas(r), r, {CannotCreate("Areas_Aliases.ini", c.reason)}));
         EXPECT_EQ(Listing(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
         EXPECT_EQ(ReadBytes(out / "Areas.ini"), Expected("Areas.ini"));
         if (fs::is_regular_file(out / "Areas_Aliases.ini")) {
@@ -170,8 +164,7 @@ TEST_F(SaveFault, ReadOnlyFolder) {
     HookRecorder r;
     const RunStatus status = RunAreas(r);
     fs::permissions(out, fs::perms::owner_all);
-    EXPECT_EQ(status, RunStatus::Failed);
-    EXPECT_EQ(r.errors, std::vector<std::string>{CannotCreate("Areas.ini", "Permission denied")});
+    EXPECT_TRUE(FailedWith(status, r, {CannotCreate("Areas.ini", "Permission denied")}));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Areas.ini", "Areas_Aliases.ini"}));
     EXPECT_EQ(ReadBytes(out / "Areas.ini"), kEarlier);
 }

@@ -149,22 +149,31 @@ std::string Listed(const std::vector<std::string>& texts) {
     return s;
 }
 
-::testing::AssertionResult Ended(const RunResult& r, RunStatus status, const std::vector<std::string>& errors,
-                                 const std::vector<std::string>& messages) {
-    if (r.status == status && r.report.errors == errors && r.report.messages == messages)
+::testing::AssertionResult Ended(RunStatus status, const Recorder& report, RunStatus expected,
+                                 const std::vector<std::string>& errors, const std::vector<std::string>& messages) {
+    if (status == expected && report.errors == errors && report.messages == messages)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the run " << (r.status == RunStatus::Ok ? "succeeded" : "failed")
-                                         << "\nerrors: " << Listed(r.report.errors)
-                                         << "\nmessages: " << Listed(r.report.messages);
+    return ::testing::AssertionFailure() << "the run " << (status == RunStatus::Ok ? "succeeded" : "failed")
+                                         << "\nerrors: " << Listed(report.errors)
+                                         << "\nmessages: " << Listed(report.messages);
 }
 
 }  // namespace
 
-::testing::AssertionResult RanCleanly(const RunResult& r) { return Ended(r, RunStatus::Ok, {}, {}); }
+::testing::AssertionResult RanCleanly(const RunResult& r) { return RanCleanly(r.status, r.report); }
+
+::testing::AssertionResult RanCleanly(RunStatus status, const Recorder& report) {
+    return Ended(status, report, RunStatus::Ok, {}, {});
+}
 
 ::testing::AssertionResult FailedWith(const RunResult& r, const std::vector<std::string>& errors,
                                       const std::vector<std::string>& messages) {
-    return Ended(r, RunStatus::Failed, errors, messages);
+    return FailedWith(r.status, r.report, errors, messages);
+}
+
+::testing::AssertionResult FailedWith(RunStatus status, const Recorder& report, const std::vector<std::string>& errors,
+                                      const std::vector<std::string>& messages) {
+    return Ended(status, report, RunStatus::Failed, errors, messages);
 }
 
 namespace {

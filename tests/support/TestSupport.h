@@ -87,9 +87,12 @@ std::string OnlyFile(const SheetRun& r, const std::string& name);
 
 // EXPECT_TRUE(RanCleanly(r)): the run succeeded without a message box or an error report.
 ::testing::AssertionResult RanCleanly(const RunResult& r);
+::testing::AssertionResult RanCleanly(RunStatus status, const Recorder& report);
 // EXPECT_TRUE(FailedWith(r, {"List index out of bounds (5)"})): the run failed with exactly
 // these error reports, and these message boxes.
 ::testing::AssertionResult FailedWith(const RunResult& r, const std::vector<std::string>& errors,
+                                      const std::vector<std::string>& messages = {});
+::testing::AssertionResult FailedWith(RunStatus status, const Recorder& report, const std::vector<std::string>& errors,
                                       const std::vector<std::string>& messages = {});
 
 // rowsmith-cli (ROWSMITH_CLI of the test binary) as a process.
