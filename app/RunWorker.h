@@ -1,7 +1,8 @@
 #pragma once
 // A run of the frame on a worker thread, so that the window keeps answering. The boxes the
 // run raises are shown on the window's thread, in the order raised, while the run waits.
-#include "generators/Generator.h"
+#include "core/Frame.h"
+#include "core/Registry.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the common fields, the page control with its ten pages built from the
 // generators' registry entries, and the handlers that gather fields and run the frame.
-#include "generators/Generator.h"
+#include "core/Frame.h"
+#include "core/Registry.h"
 
 #include <QString>
 #include <QWidget>

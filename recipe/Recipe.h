@@ -1,6 +1,7 @@
 #pragma once
 // A recipe (rowsmith.toml): the runs of a mod's data, one step per button press.
-#include "generators/Generator.h"
+#include "core/Frame.h"
+#include "core/Registry.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Generator.h"
+#include "core/Registry.h"
 
 #include "text/QMProcUtils.h"
 #include "text/Utf.h"
@@ -25,20 +25,7 @@ size_t Rank(const std::string& name) {
     return static_cast<size_t>(it - std::begin(kOrder));
 }
 
-const std::u16string kEmpty;
-
 }  // namespace
-
-const char* KindName(SettingKind k) {
-    switch (k) {
-        case SettingKind::Column: return "column";
-        case SettingKind::Number: return "number";
-        case SettingKind::Text: return "text";
-        case SettingKind::Check: return "check";
-        case SettingKind::Radio: return "radio";
-    }
-    return "text";
-}
 
 Registrar::Registrar(GeneratorSpec (*make)()) { Store().push_back(std::make_unique<GeneratorSpec>(make())); }
 
@@ -76,20 +63,6 @@ const SettingSpec* FindSetting(const GeneratorSpec& g, std::string_view name) {
         if (s.name == name) return &s;
     return nullptr;
 }
-
-Settings::Settings(const std::vector<SettingSpec>& specs) {
-    for (const auto& s : specs) values_[s.name] = s.value;
-}
-
-const std::u16string& Settings::Text(std::string_view name) const {
-    const auto it = values_.find(name);
-    return it == values_.end() ? kEmpty : it->second;
-}
-
-int Settings::Index(std::string_view name) const { return STI(Text(name), true, 0); }
-int Settings::Number(std::string_view name) const { return STI(Text(name), true, 0); }
-
-void Settings::Set(std::string_view name, std::u16string value) { values_[std::string(name)] = std::move(value); }
 
 std::optional<std::string> CheckSettingValue(const SettingSpec& s, std::u16string_view value) {
     if (s.kind == SettingKind::Check) {

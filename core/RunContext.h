@@ -1,0 +1,54 @@
+#pragma once
+// What a generator's run may do besides returning its outputs: save early, stream, show a message.
+#include "core/Reporter.h"
+#include "text/Files.h"
+#include "text/LineList.h"
+#include "text/OutputWriter.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rs {
+
+class RunContext {
+public:
+    RunContext(std::u16string outputFolder, Reporter& reporter);
+    ~RunContext();
+    const std::u16string& OutputFolder() const { return folder_; }
+    // Shows a message once the files saved before it are in place.
+    void Message(const std::u16string& text);
+    // Saves now, as output folder + separator + name (the one save path of every run).
+    void Save(std::u16string_view name, const LineList& lines);
+    // Writes now; the file replaces its target with the others of its batch, at the latest on
+    // CommitSaves. For runs that save thousands of files: one flush for a whole batch.
+    void SaveInBatch(std::u16string_view name, const LineList& lines);
+    void CommitSaves();
+    // An output whose lines are written as the walk makes them; the frame commits the streamed
+    // outputs after the walk, in the order they were opened. With onlyWithLines an output that
+    // got no line is not written at all (an earlier file of that name stays).
+    OutputWriter& Stream(std::u16string_view name, bool onlyWithLines = false);
+    void CommitStreams();
+    // A new file in the temporary folder; returns its path.
+    std::u16string SaveTempFile(std::u16string_view stem, const LineList& lines);
+
+private:
+    void Saved(const std::u16string& target);
+    std::u16string folder_;
+    Reporter& reporter_;
+    std::vector<std::unique_ptr<files::AtomicFile>> batch_;
+    struct Streamed {
+        std::unique_ptr<OutputWriter> writer;
+        bool onlyWithLines;
+    };
+    std::vector<Streamed> streams_;
+    size_t batchFiles_;
+    std::vector<std::u16string> saved_;  // whose leftovers go when the run ends
+};
+
+// A generator's walk calls this with the list index it has reached; the frame passes it on, now and
+// then, to the run's Reporter as Progress. Outside a run of the frame it does nothing.
+void WalkedRows(long long index);
+
+}  // namespace rs
