@@ -528,8 +528,7 @@ std::u16string Reason(int err) {
 
 namespace {
 
-std::wstring W(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
-HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 bool WriteAllHandle(HANDLE h, std::string_view bytes) {
     size_t done = 0;
@@ -557,22 +556,22 @@ HANDLE CreateExclusive(const std::wstring& prefix, const std::wstring& ext, std:
 }  // namespace
 
 FileReader::FileReader(std::u16string_view path) : path_(path), handle_(0) {
-    HANDLE h = CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileW(NativeOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot open file", path_, static_cast<int>(GetLastError()));
     LARGE_INTEGER size{};
     if (GetFileSizeEx(h, &size)) size_ = static_cast<unsigned long long>(size.QuadPart);
     handle_ = reinterpret_cast<intptr_t>(h);
 }
 
-FileReader::~FileReader() { CloseHandle(H(handle_)); }
+FileReader::~FileReader() { CloseHandle(AsHandle(handle_)); }
 
 size_t FileReader::Read(char* buf, size_t size) {
     size_t done = 0;
     while (done < size) {
         DWORD n = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
-        if (!ReadFile(H(handle_), buf + done, chunk, &n, nullptr))
+        if (!ReadFile(AsHandle(handle_), buf + done, chunk, &n, nullptr))
             Fail(u"Cannot open file", path_, static_cast<int>(GetLastError()));
         if (n == 0) break;
         done += n;
@@ -611,7 +610,7 @@ AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(0) {
 }
 
 void AtomicFile::Discard() noexcept {
-    if (open_) CloseHandle(H(handle_));
+    if (open_) CloseHandle(AsHandle(handle_));
     open_ = false;
     if (!named_) return;
     RegistryLock lock;
@@ -622,20 +621,20 @@ void AtomicFile::Discard() noexcept {
 
 void AtomicFile::Write(std::string_view bytes) {
     Observe(SaveStep::Write, target_);
-    if (!WriteAllHandle(H(handle_), bytes)) Fail(static_cast<int>(GetLastError()));
+    if (!WriteAllHandle(AsHandle(handle_), bytes)) Fail(static_cast<int>(GetLastError()));
 }
 
 void AtomicFile::Prepare() {}
 
 void AtomicFile::Flush() {
     Observe(SaveStep::Flush, target_);
-    if (!FlushFileBuffers(H(handle_))) Fail(static_cast<int>(GetLastError()));
+    if (!FlushFileBuffers(AsHandle(handle_))) Fail(static_cast<int>(GetLastError()));
 }
 
 void AtomicFile::Replace() {
     DWORD err = 0;
     open_ = false;
-    if (!CloseHandle(H(handle_))) err = GetLastError();
+    if (!CloseHandle(AsHandle(handle_))) err = GetLastError();
     {
         RegistryLock lock;
         if (!err && gClosing) err = ERROR_OPERATION_ABORTED;
@@ -675,7 +674,7 @@ std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ex
     }
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     std::wstring made;
-    HANDLE h = CreateExclusive(folder + L"\\" + W(stem), W(ext), made, 0);
+    HANDLE h = CreateExclusive(folder + L"\\" + NativeOf(stem), NativeOf(ext), made, 0);
     const std::u16string madeU(made.begin(), made.end());
     if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot create file", madeU, static_cast<int>(GetLastError()));
     DWORD err = 0;

@@ -17,8 +17,8 @@ using rs::test::TempDir;
 
 namespace {
 
-std::u16string U(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
-std::wstring W(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
+std::u16string FromWide(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
+std::wstring ToWide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
 
 // The system's text for an error (English where it has one), as the failures quote it.
 std::string SystemText(DWORD err) {
@@ -31,7 +31,7 @@ std::string SystemText(DWORD err) {
         std::wstring s(buf, n);
         LocalFree(buf);
         while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n')) s.pop_back();
-        return ToUtf8(U(s));
+        return ToUtf8(FromWide(s));
     }
     return "";
 }
@@ -115,10 +115,10 @@ TEST(WindowsFiles, SaveReplacesAndLeavesNoTemporaryFile) {
 TEST(WindowsFiles, ReadOnlyTargetIsKept) {
     TempDir dir;
     const std::u16string path = dir.Write("Levies.inc", "old\r\n");
-    ASSERT_TRUE(SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(ToWide(path).c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(FailureText([&] { files::WriteAtomic(path, "new\r\n"); }),
               "Cannot create file \"" + ToUtf8(path) + "\". " + SystemText(ERROR_ACCESS_DENIED));
-    SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(ToWide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(dir.Read("Levies.inc"), "old\r\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"Levies.inc"});
 }
@@ -130,9 +130,9 @@ TEST(WindowsFiles, DumpGoesToTheTemporaryFolder) {
     ASSERT_GT(n, 0u);
     std::wstring folder(temp, n);
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-    EXPECT_EQ(W(FolderOf(made)), folder);
+    EXPECT_EQ(ToWide(FolderOf(made)), folder);
     EXPECT_EQ(files::ReadAll(made), "KEYS: A\r\n");
-    DeleteFileW(W(made).c_str());
+    DeleteFileW(ToWide(made).c_str());
 }
 
 TEST(WindowsCodePage, SystemDefaultIsTheActiveCodePage) {
@@ -203,7 +203,7 @@ TEST(WindowsCli, WideArgumentsAndBackslashPaths) {
     const CliResult r = RunCli({L"convert", L"--input", folder + L"\\Unit\u00E9s.csv", L"--output", folder,
                                 L"--set", L"edIndexName=2", L"--codepage", L"windows-1252", L"--verbose"});
     EXPECT_EQ(r.exit, 0u);
-    const std::string f = ToUtf8(U(folder));
+    const std::string f = ToUtf8(FromWide(folder));
     EXPECT_EQ(r.out, f + "\\Garde.ini\n" + f + "\\ini_Alias.ini\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(rs::test::ReadBytes(folder + L"\\Garde.ini"), "1 = 2\r\nL\xE9gion = Garde\r\na = c\r\nb = d\r\n");
@@ -212,7 +212,7 @@ TEST(WindowsCli, WideArgumentsAndBackslashPaths) {
 TEST(WindowsCli, MessagesAreBinaryUtf8) {
     TempDir dir;
     const std::u16string in = dir.Write("in.csv", "A;B;C;;;\r\n1;a;b;c;d\r\n2;x;y\r\n");
-    const CliResult r = RunCli({L"convert", L"--input", W(in), L"--output", dir.path().wstring(), L"--set",
+    const CliResult r = RunCli({L"convert", L"--input", ToWide(in), L"--output", dir.path().wstring(), L"--set",
                                 L"edIndexName=1"});
     EXPECT_EQ(r.exit, 1u);
     const std::string first =
@@ -226,18 +226,19 @@ TEST(WindowsCli, MessagesAreBinaryUtf8) {
     const std::string dump = r.err.substr(first.size() + second.size());
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(dump.back(), '\n');
-    DeleteFileW(W(FromUtf8(dump.substr(0, dump.size() - 1))).c_str());
+    DeleteFileW(ToWide(FromUtf8(dump.substr(0, dump.size() - 1))).c_str());
 
     const CliResult missing = RunCli({L"convert", L"--input", dir.path().wstring() + L"\\n\u00E9ant.csv", L"--output",
                                       dir.path().wstring()});
     EXPECT_EQ(missing.exit, 1u);
-    EXPECT_EQ(missing.err, "The file " + ToUtf8(U(dir.path().wstring())) + "\\n\xC3\xA9" "ant.csv was not found\n");
+    EXPECT_EQ(missing.err,
+              "The file " + ToUtf8(FromWide(dir.path().wstring())) + "\\n\xC3\xA9" "ant.csv was not found\n");
 }
 
 TEST(WindowsCli, ColonInASheetGivenNameIsRefused) {
     TempDir dir;
     const std::u16string in = dir.Write("w.csv", "Weather patterns;KTR\r\nFileName;C:Europe\r\n");
-    const CliResult r = RunCli({L"weather2", L"--input", W(in), L"--output", dir.path().wstring(), L"--set",
+    const CliResult r = RunCli({L"weather2", L"--input", ToWide(in), L"--output", dir.path().wstring(), L"--set",
                                 L"edTerrainsCat2=0"});
     EXPECT_EQ(r.exit, 1u);
     EXPECT_EQ(r.err, "Invalid output file name: WeatherPatterns_C:Europe.ini\n");
