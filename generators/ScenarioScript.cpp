@@ -218,7 +218,7 @@ public:
                 }
                 maxLength_ = std::max(maxLength_, k.word.size());
                 size_t s = Hash(k.word) & (kSlots - 1);
-                while (slots_[s].command != kNone && !Same(slots_[s].word, k.word)) s = (s + 1) & (kSlots - 1);
+                while (slots_[s].command != kNone && !EqualBytes(slots_[s].word, k.word)) s = (s + 1) & (kSlots - 1);
                 if (slots_[s].command == kNone) slots_[s] = {k.word, i};
             }
     }
@@ -253,7 +253,7 @@ private:
         if (key.size() > maxLength_) return kNone;
         for (size_t s = Hash(key) & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
             if (slots_[s].command == kNone) return kNone;
-            if (Same(slots_[s].word, key)) return slots_[s].command;
+            if (EqualBytes(slots_[s].word, key)) return slots_[s].command;
         }
     }
 
@@ -460,13 +460,14 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
                   std::max(MaxOutputLines(), 0LL) + 1);
 
     ForEachRow(rows, headers, columns, true, [&](Row& r) {
-        if (!Same(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
+        if (!EqualBytes(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);
             Add(w, {u"SelectFaction = "sv, w.cuFaction});
             if (!IsNull(r.Param4)) Add(w, {u"SelectRegion = "sv, r.Param4});
         }
-        if (!Same(r.Region, w.cuRegion) && !IsNull(r.Region) && !r.Region.empty() && !Same(r.key, u"STARTEVENT"sv)) {
+        if (!EqualBytes(r.Region, w.cuRegion) && !IsNull(r.Region) && !r.Region.empty() &&
+            !EqualBytes(r.key, u"STARTEVENT"sv)) {
             w.cuRegion = r.Region;
             AddEmpty(w);
             Add(w, {u"SelectRegion = "sv, w.cuRegion});

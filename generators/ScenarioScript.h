@@ -97,10 +97,10 @@ struct Walk {
 using Handler = void (*)(Row&, Walk&);
 
 // Equality by bytes: a view's == compares character by character.
-inline bool Same(std::u16string_view a, std::u16string_view b) {
+inline bool EqualBytes(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
-inline bool IsNull(std::u16string_view v) { return Same(v, std::u16string_view(u"NULL", 4)); }
+inline bool IsNull(std::u16string_view v) { return EqualBytes(v, std::u16string_view(u"NULL", 4)); }
 
 // Appends the concatenation of the parts as one line.
 void Add(Walk& w, std::initializer_list<std::u16string_view> parts);

@@ -31,18 +31,18 @@ struct NameSource {
 
 void PrintTo(const NameSource& s, std::ostream* os) { *os << s.generator; }
 
-std::string Same(const std::string& n) { return n; }
+std::string SavedAsIs(const std::string& n) { return n; }
 
 const NameSource kSources[] = {
     {"regions", {}, [](const std::string& n) {
          return Replace(Example("regions/regions_basic.csv"), "SCRIPTNAME;Cities_1805.inc", "SCRIPTNAME;" + n);
-     }, Same, false},
+     }, SavedAsIs, false},
     {"regions-adv", {}, [](const std::string& n) {
          return Replace(Example("regions/regions_adv.csv"), "SCRIPTNAME;Regions_1880.inc", "SCRIPTNAME;" + n);
-     }, Same, false},
+     }, SavedAsIs, false},
     {"scenario", {}, [](const std::string& n) {
          return Replace(Example("scenario/scenario.csv"), "SCENNAME;Verdun.sct", "SCENNAME;" + n);
-     }, Same, true},
+     }, SavedAsIs, true},
     {"terrain", {}, [](const std::string& n) {
          return Replace(Example("terrain/Terrains_Forest_KTR.csv"), "FileName;Forest", "FileName;" + n);
      }, [](const std::string& n) { return "12" + n + ".ter"; }, false},
