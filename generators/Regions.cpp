@@ -97,7 +97,7 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunCont
         AddLine(out, u"CivLevel = ", CivLevel);
         AddLine(out, u"Transport = ", Transport);
     }
-    return Finish(FileName);
+    return EndWithPlainName(FileName);
 }
 
 Outputs RunCities(const Sheet& rows, const Settings& settings, RunContext& ctx) {

@@ -188,7 +188,7 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
             AddLine(out, u"SetUnknownRegions     = $", Region);
     }
     if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner");
-    return Finish(FileName);
+    return EndWithPlainName(FileName);
 }
 
 Outputs RunCitiesAdv(const Sheet& rows, const Settings& settings, RunContext& ctx) {

@@ -42,13 +42,13 @@ std::u16string ScriptName(const Sheet& rows, Ends&& ends) {
 }
 
 // The one output file. A name from the sheet must be a plain name, which is checked after the
-// walk (by Finish) as when the file was saved after it; until then the lines of a name that is
-// not go to a file of the default name that is never committed.
+// walk (by EndWithPlainName) as when the file was saved after it; until then the lines of a
+// name that is not go to a file of the default name that is never committed.
 inline OutputWriter& Open(RunContext& ctx, const std::u16string& FileName) {
     return ctx.Stream(IsPlainFileName(FileName) ? FileName : std::u16string(kDefaultFileName));
 }
 
-inline Outputs Finish(const std::u16string& FileName) {
+inline Outputs EndWithPlainName(const std::u16string& FileName) {
     RequirePlainFileName(FileName);
     return {};
 }
