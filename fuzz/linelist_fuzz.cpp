@@ -12,6 +12,7 @@
 // - edits (add, insert, delete, join, copy, clear, with the list's own lines as texts) agree
 //   with a vector of strings doing the same.
 #include "FuzzSupport.h"
+#include "tests/support/AllLines.h"
 
 #include "text/CaseFold.h"
 #include "text/CodePage.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using rs::test::AllLines;
 
 namespace fs = std::filesystem;
 using rs::LineList;
@@ -71,13 +74,13 @@ std::vector<std::u16string> Reload(const LineList& l) {
     LineList again;
     again.LoadFromBytes(l.ToBytes());
     if (again.encoding() != l.encoding()) Fault("the encoding changed on reload");
-    return again.lines();
+    return AllLines(again);
 }
 
 // The input's bytes as a script of edits, applied to the list and to a vector of strings,
 // with lines of the list itself as texts: both must agree after every step.
 void EditLikeAModel(LineList& list, const uint8_t* ops, size_t n) {
-    std::vector<std::u16string> model = list.lines();
+    std::vector<std::u16string> model = AllLines(list);
     auto pick = [&](size_t& i) { return i < n ? ops[i++] : 0; };
     auto line = [&](uint8_t k) { return model.empty() ? std::u16string(u"x;y") : model[k % model.size()]; };
     auto outOfBounds = [](auto&& f, int index) {
@@ -147,7 +150,7 @@ void EditLikeAModel(LineList& list, const uint8_t* ops, size_t n) {
         }
         if (list.Count() != static_cast<int>(model.size())) Fault("Count differs from the model");
     }
-    if (list.lines() != model) Fault("the edited list differs from the model");
+    if (AllLines(list) != model) Fault("the edited list differs from the model");
 }
 
 }  // namespace
@@ -169,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rs::fuzz::WriteFile(gFile, bytes);
     LineList b;
     b.LoadFromFile(rs::FromUtf8(gFile.string()));
-    const std::vector<std::u16string> lines = a.lines();
-    if (lines != b.lines() || a.encoding() != b.encoding()) Fault("LoadFromFile and LoadFromBytes differ");
+    const std::vector<std::u16string> lines = AllLines(a);
+    if (lines != AllLines(b) || a.encoding() != b.encoding()) Fault("LoadFromFile and LoadFromBytes differ");
 
     const std::string_view v(bytes);
     switch (a.encoding()) {
@@ -199,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!exact) {
         LineList c;
         c.LoadFromBytes(a.ToBytes());
-        if (Reload(c) != c.lines()) Fault("a second save and load changed the lines in " + page);
+        if (Reload(c) != AllLines(c)) Fault("a second save and load changed the lines in " + page);
     }
 
     {
@@ -215,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (added.ToBytes() != bytesHeld) Fault("an added list saves other bytes than a list of lines");
         added.SaveToFile(rs::FromUtf8(gSaved.string()));
         if (rs::files::ReadAll(rs::FromUtf8(gSaved.string())) != bytesHeld) Fault("an added list saves another file");
-        if (added.lines() != lines) Fault("an added list reads back other lines");
+        if (AllLines(added) != lines) Fault("an added list reads back other lines");
     }
 
     a.SaveToFile(rs::FromUtf8(gSaved.string()));

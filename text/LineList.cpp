@@ -94,14 +94,6 @@ LineList& LineList::operator=(const LineList& other) {
 
 void LineList::ThrowIndex(long long index) { ThrowListIndexError(index); }
 
-std::vector<std::u16string> LineList::lines() const {
-    if (!wide_) Unpack();
-    std::vector<std::u16string> out;
-    out.reserve(lines_.size());
-    for (Record r : lines_) out.emplace_back(View(r));
-    return out;
-}
-
 char16_t* LineList::Room(size_t n, Record& rec) {
     if (n >= kWhole) {
         // A line this long has a block of its own.

@@ -67,7 +67,6 @@ public:
     std::string ToBytes() const;
 
     Encoding encoding() const { return encoding_; }
-    std::vector<std::u16string> lines() const;
     void Reserve(size_t lines) {
         if (wide_) lines_.reserve(std::min(lines, limit_));
     }

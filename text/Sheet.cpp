@@ -95,12 +95,6 @@ void Sheet::Read(long long index, std::u16string& into) const {
     }
 }
 
-std::vector<std::u16string> Sheet::lines() const {
-    std::vector<std::u16string> out(static_cast<size_t>(Count()));
-    for (int i = 0; i < Count(); ++i) Read(i, out[static_cast<size_t>(i)]);
-    return out;
-}
-
 void Sheet::Take(std::unique_ptr<char16_t[]> data, size_t bytes) {
     Sheet s;
     char* const b = reinterpret_cast<char*>(data.get());

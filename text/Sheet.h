@@ -36,7 +36,6 @@ public:
     std::u16string operator[](long long index) const { return Get(index); }
     // The same into a buffer the caller keeps, so that a walk decodes without allocating.
     void Read(long long index, std::u16string& into) const;
-    std::vector<std::u16string> lines() const;
     Encoding encoding() const { return encoding_; }
 
 private:

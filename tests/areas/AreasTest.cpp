@@ -203,7 +203,7 @@ TEST_F(AreasTest, InputList) {
         EXPECT_TRUE(RanCleanly(RunSheet(c.generator, "UID;Name\r\n1;Été;x;y;A\r\n", {}, &slCSVFile)));
         const std::vector<std::u16string> expected =
             c.loadsIntoSlCSVFile ? std::vector<std::u16string>{u"UID;Name", u"1;Été;x;y;A"} : std::vector<std::u16string>{u"earlier"};
-        EXPECT_EQ(slCSVFile.lines(), expected);
+        EXPECT_EQ(AllLines(slCSVFile), expected);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace rs;
+using rs::test::AllLines;
 using rs::test::Crlf;
 using rs::test::RunGenerator;
 using rs::test::TempDir;
@@ -98,7 +99,7 @@ TEST(Frame, MissingInputWritesNothingAndKeepsTheList) {
     Sheet sl({u"earlier"});
     const auto r = RunGenerator("test-echo", dir.File("none.csv"), dir.u16(), {}, &sl);
     EXPECT_TRUE(FailedWith(r, {}, {"The file " + ToUtf8(dir.File("none.csv")) + " was not found"}));
-    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
+    EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});
     EXPECT_EQ(dir.List(), std::vector<std::string>{});
 
     const auto empty = RunGenerator("test-echo", u"", dir.u16());
@@ -173,9 +174,9 @@ TEST(Frame, OwnInputListLeavesSlCSVFile) {
     Sheet sl({u"earlier"});
     const auto r = RunGenerator("test-echo-own", dir.Write("in.csv", "h\r\n"), dir.u16(), {}, &sl);
     EXPECT_EQ(r.status, RunStatus::Ok);
-    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
+    EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});
     const auto r2 = RunGenerator("test-echo", dir.File("in.csv"), dir.u16(), {}, &sl);
-    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"h"});
+    EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"h"});
 }
 
 TEST(Frame, AbortedRunFailsWithItsOwnMessageOnly) {

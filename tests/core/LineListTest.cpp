@@ -16,6 +16,7 @@
 #endif
 
 using namespace rs;
+using rs::test::AllLines;
 using rs::test::TempDir;
 using namespace std::string_literals;
 
@@ -24,7 +25,7 @@ namespace {
 std::vector<std::u16string> Lines(std::string_view bytes) {
     LineList l;
     l.LoadFromBytes(bytes);
-    return l.lines();
+    return AllLines(l);
 }
 
 TEST(LineListLoad, LineEnds) {
@@ -62,7 +63,7 @@ TEST(LineListLoad, MarksChooseTheEncoding) {
     for (const auto& c : cases) {
         LineList l;
         l.LoadFromBytes(c.bytes);
-        EXPECT_EQ(l.lines(), c.lines) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(AllLines(l), c.lines) << testing::PrintToString(c.bytes);
         EXPECT_EQ(l.encoding(), c.enc);
     }
 }
@@ -105,7 +106,7 @@ TEST(LineListFile, LoadFailureKeepsContentsAndNamesThePath) {
     } catch (const Failure& f) {
         EXPECT_EQ(ToUtf8(f.text()), "Cannot open file \"" + ToUtf8(missing) + "\". " + test::NoSuchFile());
     }
-    EXPECT_EQ(l.lines(), std::vector<std::u16string>{u"kept"});
+    EXPECT_EQ(AllLines(l), std::vector<std::u16string>{u"kept"});
 }
 
 TEST(LineListFile, SaveReplacesAtomically) {
@@ -233,14 +234,14 @@ TEST(LineListFile, LargeFilesLoadLikeTheirBytes) {
         LineList fromFile, fromBytes;
         fromFile.LoadFromFile(dir.Write("big.csv", files[k]));
         fromBytes.LoadFromBytes(files[k]);
-        EXPECT_EQ(fromFile.lines(), fromBytes.lines());
+        EXPECT_EQ(AllLines(fromFile), AllLines(fromBytes));
         EXPECT_EQ(fromFile.encoding(), fromBytes.encoding());
     }
     LineList seam;
     seam.LoadFromBytes(files[0]);
     EXPECT_EQ(seam.Count(), 2);
     seam.LoadFromBytes(files[4]);
-    EXPECT_EQ(seam.lines().back(), u"\uFFFD");
+    EXPECT_EQ(AllLines(seam).back(), u"\uFFFD");
 }
 
 }  // namespace
@@ -287,7 +288,7 @@ TEST(LineListAdded, SavesAndReadsLikeLines) {
         EXPECT_EQ(saved.ToBytes(), c.bytes);
         LineList read = Added(c.lines);
         EXPECT_EQ(read.Get(0), c.lines[0]);
-        EXPECT_EQ(read.lines(), c.lines);
+        EXPECT_EQ(AllLines(read), c.lines);
         EXPECT_EQ(read.ToBytes(), c.bytes);
         TempDir dir;
         saved.SaveToFile(dir.File("out.txt"));
@@ -308,7 +309,7 @@ TEST(LineListAdded, EditsCopiesAndLongLines) {
     l.Insert(0, u"a");
     l.Delete(2);
     l.Add(u"d");
-    EXPECT_EQ(l.lines(), (std::vector<std::u16string>{u"a", u"b", u"d"}));
+    EXPECT_EQ(AllLines(l), (std::vector<std::u16string>{u"a", u"b", u"d"}));
     EXPECT_EQ(copy.ToBytes(), "b\r\nc\r\n");
     EXPECT_EQ(copy.IndexOf(u"C"), 1);
     copy.Clear();
@@ -318,7 +319,7 @@ TEST(LineListAdded, EditsCopiesAndLongLines) {
     EXPECT_EQ(moved.ToBytes(), "new\r\n");
     EXPECT_EQ(copy.Count(), 0);  // NOLINT(bugprone-use-after-move): a list moved from is empty
     copy.Add(u"again");
-    EXPECT_EQ(copy.lines(), std::vector<std::u16string>{u"again"});
+    EXPECT_EQ(AllLines(copy), std::vector<std::u16string>{u"again"});
 
     // Longer than the largest chunk, between short lines.
     const std::u16string huge(9 << 20, u'x');

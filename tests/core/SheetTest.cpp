@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace rs;
+using rs::test::AllLines;
 using rs::test::TempDir;
 using namespace std::string_literals;
 
@@ -52,7 +53,7 @@ TEST(Sheet, ReadsEachLineInItsPage) {
             EXPECT_EQ(buffer, c.lines[static_cast<size_t>(i)]);
             EXPECT_EQ(s[i], c.lines[static_cast<size_t>(i)]);
         }
-        EXPECT_EQ(s.lines(), c.lines);
+        EXPECT_EQ(AllLines(s), c.lines);
     }
 }
 
@@ -66,9 +67,9 @@ TEST(Sheet, IndexErrorsAndReplacement) {
 
     TempDir dir;
     EXPECT_THROW(s.LoadFromFile(dir.File("none.csv")), Failure);
-    EXPECT_EQ(s.lines(), (std::vector<std::u16string>{u"h", u"x;y"}));  // a failed load changes nothing
+    EXPECT_EQ(AllLines(s), (std::vector<std::u16string>{u"h", u"x;y"}));  // a failed load changes nothing
     s.LoadFromFile(dir.Write("in.csv", "\xFE\xFF\0a\0\r\0\n\0b"s));
-    EXPECT_EQ(s.lines(), (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(AllLines(s), (std::vector<std::u16string>{u"a", u"b"}));
     EXPECT_EQ(s.encoding(), Sheet::Encoding::Utf16BE);
 }
 

@@ -56,7 +56,7 @@ TEST(CodeStrings, LoadsIntoTheWindowsList) {
     Sheet sl;
     const auto r = RunGenerator("code-strings", dir.Write("in.csv", "strA\r\n"), dir.u16(), {}, &sl);
     EXPECT_EQ(r.status, RunStatus::Ok);
-    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"strA"});
+    EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"strA"});
 }
 
 }  // namespace

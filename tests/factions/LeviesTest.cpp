@@ -78,7 +78,7 @@ TEST(Levies, LoadsIntoTheWindowsList) {
     Sheet sl({u"earlier"});
     const auto r = RunGenerator("levies", dir.Write("in.csv", "h\r\nFRA;inf;1;2\r\n"), dir.u16(), {}, &sl);
     EXPECT_EQ(r.status, RunStatus::Ok);
-    EXPECT_EQ(sl.lines(), (std::vector<std::u16string>{u"h", u"FRA;inf;1;2"}));
+    EXPECT_EQ(AllLines(sl), (std::vector<std::u16string>{u"h", u"FRA;inf;1;2"}));
 }
 
 }  // namespace

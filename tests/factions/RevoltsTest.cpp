@@ -53,7 +53,7 @@ TEST(Revolts, NamedFileAndOwnList) {
     EXPECT_EQ(r.status, RunStatus::Ok);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"Tribal.inc", "in.csv"}));
     EXPECT_EQ(dir.Read("Tribal.inc"), Crlf({"SetAdvRevolt = FRA|1|2|3|4|5|6|7", "SetAdvRevoltFP = FRA|inf|1", ""}));
-    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
+    EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(Soi, NamedFileAndOwnList) {
     EXPECT_EQ(r.status, RunStatus::Ok);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"Spheres.txt", "in.csv"}));
     EXPECT_EQ(dir.Read("Spheres.txt"), "SetSOIVals = FRA|$Paris|1\r\n");
-    EXPECT_EQ(sl.lines(), std::vector<std::u16string>{u"earlier"});
+    EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});
 }
 
 TEST(Soi, Failures) {

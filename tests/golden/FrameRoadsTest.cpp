@@ -21,7 +21,7 @@ TEST(EveryGenerator, MissingInputWritesNothingAndKeepsTheList) {
         const std::u16string missing = dir.File("none.csv");
         const RunResult r = RunSpec(*g, {missing, dir.u16(), Settings(g->settings)}, &slCSVFile);
         EXPECT_TRUE(FailedWith(r, {}, {"The file " + ToUtf8(missing) + " was not found"}));
-        EXPECT_EQ(slCSVFile.lines(), kEarlier);
+        EXPECT_EQ(AllLines(slCSVFile), kEarlier);
         EXPECT_EQ(dir.List(), std::vector<std::string>{});
     }
 }
@@ -33,7 +33,7 @@ TEST(EveryGenerator, EmptyOutputFolderStopsBeforeLoading) {
         Sheet slCSVFile(kEarlier);
         const RunResult r = RunSpec(*g, {dir.Write("in.csv", "h\r\n1;2;3\r\n"), u"", Settings(g->settings)}, &slCSVFile);
         EXPECT_TRUE(FailedWith(r, {}, {"No output folder is set"}));
-        EXPECT_EQ(slCSVFile.lines(), kEarlier);
+        EXPECT_EQ(AllLines(slCSVFile), kEarlier);
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }
 }

@@ -44,7 +44,7 @@ TEST_P(PieceEdge, LoadsAsTheBytesDo) {
     codepage::SetAnsi("windows-1252");
     EXPECT_EQ(fromFile.encoding(), fromBytes.encoding());
     ASSERT_EQ(fromFile.Count(), fromBytes.Count());
-    EXPECT_TRUE(fromFile.lines() == fromBytes.lines());
+    EXPECT_TRUE(AllLines(fromFile) == AllLines(fromBytes));
 }
 
 const EdgeCase kEdges[] = {

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for the tests: temporary folders, files as bytes, a reporter that records.
+#include "AllLines.h"
 #include "generators/Generator.h"
 #include "text/Utf.h"
 
