@@ -404,13 +404,13 @@ void ScriptLines::Commit() {
         held_[nulls_++].swap(line_);
         return;
     }
-    Finish();
+    WriteHeld();
     anchor_.swap(line_);
     hasAnchor_ = true;
     anchorStartsEvent_ = Contains(anchor_, u"StartEvent"sv);
 }
 
-void ScriptLines::Tidy() {
+void ScriptLines::DropNullLineAndSpaceEvent() {
     if (nulls_ > 0) --nulls_;
     if (Count() > 1 && nulls_ == 0 && hasAnchor_ && anchorStartsEvent_) {
         Room();
@@ -418,7 +418,7 @@ void ScriptLines::Tidy() {
     }
 }
 
-void ScriptLines::Finish() {
+void ScriptLines::WriteHeld() {
     if (hasAnchor_) Write(anchor_);
     for (size_t k = 0; k < nulls_; ++k) Write(held_[k]);
     hasAnchor_ = false;
@@ -478,9 +478,9 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
         else
             Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
 
-        w.Script.Tidy();
+        w.Script.DropNullLineAndSpaceEvent();
     });
-    w.Script.Finish();
+    w.Script.WriteHeld();
 
     if (checkName) RequirePlainFileName(name);
     return {};

@@ -70,9 +70,9 @@ public:
     long long Count() const { return written_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_); }
     // After each row: a last "NULL = NULL" line goes, then a last line that starts an event gets
     // an empty line before it.
-    void Tidy();
+    void DropNullLineAndSpaceEvent();
     // Writes the lines that waited.
-    void Finish();
+    void WriteHeld();
 
 private:
     void Room() const;
