@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace rs {
@@ -175,8 +176,9 @@ private:
 };
 
 // AreaElts: the distinct elements of every area, equal when equal without regard to case
-// as IndexOf compares, in order of first appearance. Their texts are kept here, one after the
-// other: the rows they come from are read one at a time.
+// as IndexOf compares, in order of first appearance. Their texts are kept here, in blocks that
+// never move (a text longer than a block has one of its own): the rows they come from are read
+// one at a time. An element costs its text and 16 bytes.
 struct ElementSlot {
     uint32_t idPlus1 = 0;
     uint32_t hash = 0;
@@ -190,19 +192,18 @@ public:
         const uint32_t h = Short(hash);
         ElementSlot& s = Find(h, [&](const ElementSlot& t) {
             const Element& e = elements_[t.idPlus1 - 1];
-            return e.area == area && e.size == text.size() && EqualsIgnoreCase(Text(e), text);
+            return e.area == area && Size(e) == text.size() && EqualsIgnoreCase(Text(e), text);
         });
         if (s.idPlus1 != 0) return;
         s.idPlus1 = static_cast<uint32_t>(elements_.size()) + 1;
         s.hash = h;
-        elements_.push_back({text_.size(), text.size(), area});
-        text_ += text;
+        elements_.push_back(Store(text, area));
         Added();
     }
 
-    // The texts grouped by area in area order, each area's in order of first appearance;
-    // `ends[a]` is where the elements of area a end. They stay valid while this table lives.
-    std::vector<std::u16string_view> ByArea(size_t areas, std::vector<size_t>& ends) const {
+    // The elements grouped by area in area order, each area's in order of first appearance;
+    // `ends[a]` is where the elements of area a end.
+    std::vector<uint32_t> ByArea(size_t areas, std::vector<size_t>& ends) const {
         ends.assign(areas, 0);
         for (const Element& e : elements_) ++ends[e.area];
         size_t at = 0;
@@ -211,18 +212,50 @@ public:
             n = at;  // for now where the area begins
             at += count;
         }
-        std::vector<std::u16string_view> texts(elements_.size());
-        for (const Element& e : elements_) texts[ends[e.area]++] = Text(e);
-        return texts;
+        std::vector<uint32_t> ids(elements_.size());
+        for (size_t id = 0; id < elements_.size(); ++id) ids[ends[elements_[id].area]++] = static_cast<uint32_t>(id);
+        return ids;
     }
+    std::u16string_view Text(uint32_t id) const { return Text(elements_[id]); }
 
 private:
+    static constexpr size_t kBlock = size_t(1) << 20;  // characters of a shared block
+    static constexpr uint32_t kWhole = UINT32_MAX;      // size of a text with a block of its own
+    struct Block {
+        std::unique_ptr<char16_t[]> data;
+        size_t size;
+    };
     struct Element {
-        size_t start, size;
+        uint64_t at;  // block * kBlock + offset in it
+        uint32_t size;
         uint32_t area;
     };
-    std::u16string_view Text(const Element& e) const { return std::u16string_view(text_).substr(e.start, e.size); }
-    std::u16string text_;
+
+    Element Store(std::u16string_view text, uint32_t area) {
+        const size_t n = text.size();
+        if (n >= kBlock / 4) {
+            // A long text gets a block of its own, so that no shared block is left mostly empty.
+            blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[n]), n});
+            std::copy(text.begin(), text.end(), blocks_.back().data.get());
+            return {static_cast<uint64_t>(blocks_.size() - 1) * kBlock, kWhole, area};
+        }
+        if (shared_ == kNone || used_ + n > kBlock) {
+            blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[kBlock]), kBlock});
+            shared_ = blocks_.size() - 1;
+            used_ = 0;
+        }
+        std::copy(text.begin(), text.end(), blocks_[shared_].data.get() + used_);
+        const Element e{static_cast<uint64_t>(shared_) * kBlock + used_, static_cast<uint32_t>(n), area};
+        used_ += n;
+        return e;
+    }
+    const Block& BlockOf(const Element& e) const { return blocks_[static_cast<size_t>(e.at / kBlock)]; }
+    size_t Size(const Element& e) const { return e.size == kWhole ? BlockOf(e).size : e.size; }
+    std::u16string_view Text(const Element& e) const { return {BlockOf(e).data.get() + e.at % kBlock, Size(e)}; }
+
+    static constexpr size_t kNone = SIZE_MAX;
+    std::vector<Block> blocks_;
+    size_t shared_ = kNone, used_ = 0;  // the shared block being filled
     std::vector<Element> elements_;
 };
 
@@ -284,30 +317,30 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     const std::u16string hierarchy = u"Hierarchy = " + ITS(static_cast<long long>(set.rgAreaType) - 1);
     const std::u16string_view mark = AreaOfAreas ? u"\u00A7$" : u"$";
     std::vector<size_t> ends;
-    const std::vector<std::u16string_view> elements = AreaElts.ByArea(areas, ends);
+    const std::vector<uint32_t> elements = AreaElts.ByArea(areas, ends);
     size_t e = 0;
     for (size_t k = 0; k < areas; ++k) {
         const std::u16string AliasUID = ITS(static_cast<long long>(set.offset) + static_cast<long long>(k));
-        const std::u16string name(AreaName.Name(k));
-        OutList.Add(u"// Area #" + AliasUID);
+        const std::u16string_view name = AreaName.Name(k);
+        OutList.AddJoined({u"// Area #", AliasUID});
         OutList.Add(u"{Area}");
-        OutList.Add(u"UID = $" + name);
-        OutList.Add(u"Name = " + name);
+        OutList.AddJoined({u"UID = $", name});
+        OutList.AddJoined({u"Name = ", name});
         OutList.Add(hierarchy);
         size_t size = 13;
-        for (size_t j = e; j < ends[k]; ++j) size += mark.size() + elements[j].size() + 1;
+        for (size_t j = e; j < ends[k]; ++j) size += mark.size() + AreaElts.Text(elements[j]).size() + 1;
         std::u16string list;
         list.reserve(size);
         list += u"ListParams = ";
         for (; e < ends[k]; ++e) {
             list += mark;
-            list += elements[e];
+            list += AreaElts.Text(elements[e]);
             list += u'|';
         }
         OutList.Add(std::move(list));
         OutList.Add(u"{/Area}");
         OutList.Add(u"");
-        slAliases.Add(u"$" + name + u" = " + AliasUID);
+        slAliases.AddJoined({u"$", name, u" = ", AliasUID});
     }
 }
 

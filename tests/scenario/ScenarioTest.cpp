@@ -401,7 +401,7 @@ TEST(ScenarioScript, OneLineOverTheCapUntilTheTidy) {
 TEST(ScenarioScript, LateNameOfALongScript) {
     std::vector<std::string> lines = {"h", "h"};
     std::string expected;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {  // more than a piece of the file
         lines.push_back(C({.Alias = "FOO", .Param0 = std::to_string(i)}));
         expected += "  FOO = " + std::to_string(i) + "\r\n";
     }
