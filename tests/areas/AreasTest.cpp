@@ -184,6 +184,22 @@ TEST_F(AreasTest, ManyAreasKeepTheirOrderAndElements) {
     EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(aliases));
 }
 
+TEST_F(AreasTest, LongElementsBesideShortOnes) {
+    // Elements around the length at which a text is kept on its own, each also in another case;
+    // short ones before, between and after them, enough to fill more than one shared block.
+    std::string rows, listA, listB;
+    int k = 0;
+    for (const size_t n : {size_t(262143), size_t(262144), size_t(300000), size_t(1048577)}) {
+        const std::string longA(n, 'a'), shortA = "s" + std::to_string(k++) + std::string(200000, 's');
+        rows += "1;" + longA + ";x;y;A\r\n1;" + std::string(n, 'A') + ";x;y;A\r\n1;" + longA + ";x;y;B\r\n";
+        rows += "1;" + shortA + ";x;y;A\r\n";
+        listA += "$" + longA + "|$" + shortA + "|";
+        listB += "$" + longA + "|";
+    }
+    EXPECT_TRUE(RanCleanly(RunSheet("areas", kHeader + rows)));
+    EXPECT_EQ(out.Read("Areas.ini"), File(Join({Block("0", "A", "-1", listA), Block("1", "B", "-1", listB)})));
+}
+
 TEST_F(AreasTest, ReplacesEarlierFiles) {
     out.Write("Areas.ini", "old\r\n");
     out.Write("Areas_Aliases.ini", "old\r\n");
