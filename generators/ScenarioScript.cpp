@@ -300,6 +300,15 @@ std::u16string_view Semicolons(std::u16string_view cell, std::u16string& buf) {
     return buf;
 }
 
+// The Alias with a-z upper-cased, in buf.
+std::u16string_view Key(std::u16string_view alias, std::u16string& buf) {
+    buf.resize(alias.size());
+    std::transform(alias.begin(), alias.end(), buf.begin(), [](char16_t ch) {
+        return static_cast<char16_t>(ch - (static_cast<unsigned>(ch - u'a') < 26u ? 32 : 0));
+    });
+    return buf;
+}
+
 // bars: whether the row holds a "|" at all; most rows do not, and their values stay views.
 void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
     r.Faction = f[c.NationTag];
@@ -321,11 +330,7 @@ void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
         std::u16string_view* params[] = {&r.Param0, &r.Param1, &r.Param2, &r.Param3, &r.Param4, &r.Param5};
         for (size_t k = 0; k < std::size(params); ++k) *params[k] = Semicolons(*params[k], r.paramText[k]);
     }
-    r.keyText.resize(r.Alias.size());
-    std::transform(r.Alias.begin(), r.Alias.end(), r.keyText.begin(), [](char16_t ch) {
-        return static_cast<char16_t>(ch - (static_cast<unsigned>(ch - u'a') < 26u ? 32 : 0));
-    });
-    r.key = r.keyText;
+    r.key = Key(r.Alias, r.keyText);
     r.SubAlias = {};
 }
 
@@ -360,12 +365,11 @@ bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
 
 constexpr std::u16string_view kDefaultScriptName = u"Script.ini";
 
-// Calls each(row) for every row the walk reads: from the headers on, up to one that starts with
-// ";;", past comments and blank rows. A negative header count reads before the first line,
-// which fails with the list error.
+// Calls each(fields, bars) for every row the walk reads: from the headers on, up to one that
+// starts with ";;", past comments and blank rows; bars: whether the row holds a "|". A negative
+// header count reads before the first line, which fails with the list error.
 template <typename Each>
-void ForEachRow(const Sheet& rows, int headers, const Columns& columns, bool walked, Each&& each) {
-    Row r;
+void ForEachRow(const Sheet& rows, int headers, bool walked, Each&& each) {
     Fields f;
     std::u16string Datas;
     for (int i = headers; i < rows.Count(); ++i) {
@@ -375,8 +379,7 @@ void ForEachRow(const Sheet& rows, int headers, const Columns& columns, bool wal
         if (Datas.starts_with(u"//"sv)) continue;
         if (IsBlank(Datas)) continue;
         f.Split(std::u16string_view(Datas));
-        ReadRow(f, columns, HasChar(Datas, u'|'), r);
-        each(r);
+        each(f, HasChar(Datas, u'|'));
     }
 }
 
@@ -441,10 +444,11 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
     // The name the walk ends with, found first so that the script is written as it is made.
     std::u16string FileName = settings.edFileName_OOB;
     bool nameFromSheet = false;
-    ForEachRow(rows, headers, columns, false, [&](Row& r) {
-        const Command* c = dispatcher.Find(r.key);
+    std::u16string key, param;
+    ForEachRow(rows, headers, false, [&](const Fields& f, bool bars) {
+        const Command* c = dispatcher.Find(Key(f[columns.Alias], key));
         if (!c || !c->namesScript) return;
-        FileName.assign(r.Param0);
+        FileName.assign(bars ? Semicolons(f[columns.Param0], param) : f[columns.Param0]);
         nameFromSheet = true;
     });
     // A name from the sheet is used only when it looks like a script or include file. One that
@@ -459,7 +463,9 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
     w.Script.Open(ctx.Stream(checkName && !IsPlainFileName(name) ? std::u16string(kDefaultScriptName) : name),
                   std::max(MaxOutputLines(), 0LL) + 1);
 
-    ForEachRow(rows, headers, columns, true, [&](Row& r) {
+    Row r;
+    ForEachRow(rows, headers, true, [&](const Fields& f, bool bars) {
+        ReadRow(f, columns, bars, r);
         if (!EqualBytes(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);
