@@ -153,9 +153,7 @@ TEST(Frame, MissingOutputFolderReachesTheErrorReport) {
     const auto in = dir.Write("in.csv", "h\r\n");
     const std::u16string out = dir.File("missing");
     const auto r = RunGenerator("test-echo", in, out);
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.errors,
-              std::vector<std::string>{"Cannot create file \"" + ToUtf8(out) + test::kSep + "a.txt\". " + test::NoSuchFolder()});
+    EXPECT_TRUE(FailedWith(r, {"Cannot create file \"" + ToUtf8(out) + test::kSep + "a.txt\". " + test::NoSuchFolder()}));
 }
 
 TEST(Frame, LaterSaveFailureKeepsEarlierFiles) {
@@ -163,9 +161,7 @@ TEST(Frame, LaterSaveFailureKeepsEarlierFiles) {
     const auto in = dir.Write("in.csv", "h\r\n");
     std::filesystem::create_directory(dir.path() / "b.txt");  // a folder where the second file goes
     const auto r = RunGenerator("test-echo", in, dir.u16());
-    EXPECT_EQ(r.status, RunStatus::Failed);
-    EXPECT_EQ(r.report.errors,
-              std::vector<std::string>{"Cannot create file \"" + ToUtf8(dir.File("b.txt")) + "\". " + test::IsFolder()});
+    EXPECT_TRUE(FailedWith(r, {"Cannot create file \"" + ToUtf8(dir.File("b.txt")) + "\". " + test::IsFolder()}));
     EXPECT_EQ(dir.Read("a.txt"), Crlf({"1"}));
 }
 
@@ -173,7 +169,7 @@ TEST(Frame, OwnInputListLeavesSlCSVFile) {
     TempDir dir;
     Sheet sl({u"earlier"});
     const auto r = RunGenerator("test-echo-own", dir.Write("in.csv", "h\r\n"), dir.u16(), {}, &sl);
-    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});
     const auto r2 = RunGenerator("test-echo", dir.File("in.csv"), dir.u16(), {}, &sl);
     EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"h"});

@@ -55,7 +55,7 @@ TEST(CodeStrings, LoadsIntoTheWindowsList) {
     TempDir dir;
     Sheet sl;
     const auto r = RunGenerator("code-strings", dir.Write("in.csv", "strA\r\n"), dir.u16(), {}, &sl);
-    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"strA"});
 }
 

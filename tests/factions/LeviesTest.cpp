@@ -77,7 +77,7 @@ TEST(Levies, LoadsIntoTheWindowsList) {
     TempDir dir;
     Sheet sl({u"earlier"});
     const auto r = RunGenerator("levies", dir.Write("in.csv", "h\r\nFRA;inf;1;2\r\n"), dir.u16(), {}, &sl);
-    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(AllLines(sl), (std::vector<std::u16string>{u"h", u"FRA;inf;1;2"}));
 }
 

@@ -50,7 +50,7 @@ TEST(Revolts, NamedFileAndOwnList) {
     Sheet sl({u"earlier"});
     const auto in = dir.Write("in.csv", std::string(kHeader) + "\r\nFRA;1;2;3;4;5;6;7;inf|1;NULL\r\n");
     const auto r = RunGenerator("revolts", in, dir.u16(), {{"edTribalRevolt", u"Tribal.inc"}}, &sl);
-    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"Tribal.inc", "in.csv"}));
     EXPECT_EQ(dir.Read("Tribal.inc"), Crlf({"SetAdvRevolt = FRA|1|2|3|4|5|6|7", "SetAdvRevoltFP = FRA|inf|1", ""}));
     EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});

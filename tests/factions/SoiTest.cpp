@@ -101,7 +101,7 @@ TEST(Soi, NamedFileAndOwnList) {
     Sheet sl({u"earlier"});
     const auto in = dir.Write("in.csv", "Area;FRA\r\nParis;1\r\n");
     const auto r = RunGenerator("soi", in, dir.u16(), {{"edSOIFileName", u"Spheres.txt"}, {"cbSOIComments", u"0"}}, &sl);
-    EXPECT_EQ(r.status, RunStatus::Ok);
+    EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"Spheres.txt", "in.csv"}));
     EXPECT_EQ(dir.Read("Spheres.txt"), "SetSOIVals = FRA|$Paris|1\r\n");
     EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});
