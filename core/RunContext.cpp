@@ -69,7 +69,7 @@ void RunContext::CommitStreams() {
     // before the next one's last lines are written.
     for (const Streamed& s : streams) {
         if (s.onlyWithLines && s.writer->Count() == 0) continue;
-        batch_.push_back(s.writer->Finish());
+        batch_.push_back(s.writer->TakeFile());
         CommitSaves();
     }
 }

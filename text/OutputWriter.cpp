@@ -38,7 +38,7 @@ void OutputWriter::Flush() {
     if (used_ == 0) return;
     const std::string_view bytes(buf_.get(), used_);
     used_ = 0;
-    if (failure_) return;  // the run fails at Finish; the lines are only counted
+    if (failure_) return;  // the run fails at TakeFile; the lines are only counted
     try {
         if (!file_) file_ = std::make_unique<files::AtomicFile>(path_);
         file_->Write(bytes);
@@ -79,7 +79,7 @@ void OutputWriter::AddJoined(std::initializer_list<std::u16string_view> parts) {
     used_ += static_cast<size_t>(out - start);
 }
 
-std::unique_ptr<files::AtomicFile> OutputWriter::Finish() {
+std::unique_ptr<files::AtomicFile> OutputWriter::TakeFile() {
     Flush();
     if (count_ > LineList::MaxLines()) ThrowOutputTooLarge(LineList::MaxLines());
     if (failure_) std::rethrow_exception(failure_);

@@ -13,9 +13,9 @@ namespace rs {
 
 // One output file of a run, written as its lines come: each line is encoded in the ANSI page
 // with CR LF after it and goes to the file's temporary copy a piece at a time, so an output
-// costs one buffer whatever its size. Nothing replaces the target before Finish hands the
+// costs one buffer whatever its size. Nothing replaces the target before TakeFile hands the
 // file over to be committed. A failure of the file itself (it cannot be created, the disk is
-// full) waits for Finish, so the walk's own failures come first, as when files were written
+// full) waits for TakeFile, so the walk's own failures come first, as when files were written
 // after the walk. The line cap of output lists (LineList::MaxLines) holds as lines are added.
 class OutputWriter {
 public:
@@ -28,12 +28,12 @@ public:
     void AddJoined(std::initializer_list<std::u16string_view> parts);
     long long Count() const { return count_; }
     // Lines it may take while the walk runs (a script that takes a line back may go one over);
-    // Finish still fails beyond the cap.
+    // TakeFile still fails beyond the cap.
     void SetLimit(long long lines) { limit_ = lines; }
     const std::u16string& Path() const { return path_; }
 
     // The temporary file with every line in it, to be committed; the held failure, if any.
-    std::unique_ptr<files::AtomicFile> Finish();
+    std::unique_ptr<files::AtomicFile> TakeFile();
 
 private:
     // Room for n more bytes in the buffer.

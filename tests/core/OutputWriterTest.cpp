@@ -56,7 +56,7 @@ TEST(OutputWriter, WritesWhatSavingAListWrites) {
             }
         EXPECT_EQ(w.Count(), list.Count());
         EXPECT_FALSE(dir.Exists("out.txt"));  // nothing in place before the commit
-        const auto file = w.Finish();
+        const auto file = w.TakeFile();
         file->Commit();
         EXPECT_EQ(dir.Read("out.txt"), list.ToBytes());
     }
@@ -67,7 +67,7 @@ TEST(OutputWriter, FileFailuresWaitForTheEndAndTheCapDoesNot) {
     const std::u16string path = files::Join(dir.File("none"), u"out.txt");
     OutputWriter missing(path);
     for (int i = 0; i < 200000; ++i) missing.Add(u"a line long enough to fill several pieces of output");
-    const std::string failure = FailureOf([&] { missing.Finish(); });
+    const std::string failure = FailureOf([&] { missing.TakeFile(); });
     EXPECT_EQ(failure.substr(0, failure.find("\". ") + 3), "Cannot create file \"" + ToUtf8(path) + "\". ");
 
     const long long cap = LineList::MaxLines();
@@ -79,7 +79,7 @@ TEST(OutputWriter, FileFailuresWaitForTheEndAndTheCapDoesNot) {
     EXPECT_EQ(capped.Count(), 3);
 
     OutputWriter empty(dir.File("empty.txt"));
-    empty.Finish()->Commit();
+    empty.TakeFile()->Commit();
     EXPECT_EQ(dir.Read("empty.txt"), "");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"empty.txt"});  // no temporary file left
 }
