@@ -73,7 +73,7 @@ void Out(std::string_view utf8) {
     if (!Put(stdout, utf8)) gOutError = errno ? errno : EIO;
 }
 
-int Finish(int code) {
+int ExitStatus(int code) {
     int err;
     {
         const std::lock_guard lock(gLock);

@@ -10,13 +10,13 @@ namespace rs::cli {
 // no text from a sheet or an argument drives the terminal; a file or a pipe gets the text.
 void Err(std::string_view utf8);
 
-// Text on standard output. After a write fails, nothing more is written; Finish tells.
+// Text on standard output. After a write fails, nothing more is written; ExitStatus tells.
 void Out(std::string_view utf8);
 
 // The exit status of a command that would end with `code`: 1, after
 // "Cannot write to standard output. <reason>" on standard error, when a write to standard
 // output failed.
-int Finish(int code);
+int ExitStatus(int code);
 
 // The text as Err shows it on a terminal.
 std::string ForTerminal(std::string_view utf8);

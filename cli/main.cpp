@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 #endif
     try {
-        return rs::cli::Finish(Main(std::move(args)));
+        return rs::cli::ExitStatus(Main(std::move(args)));
     } catch (const std::exception& e) {
         Write(stderr, std::string(e.what()) + "\n");
         return 1;
