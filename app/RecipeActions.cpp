@@ -1,6 +1,7 @@
 #include "RecipeActions.h"
 
 #include "app/Dialogs.h"
+#include "app/QtText.h"
 #include "app/URowsmith.h"
 #include "text/Utf.h"
 
@@ -16,10 +17,6 @@ namespace rs {
 
 namespace {
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
-QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-std::u16string U(const QString& s) { return s.toStdU16String(); }
-
 const QString kFilter = QStringLiteral("Recipe (*.toml);;All files (*)");
 
 // Reports each step to the window's thread as it finishes.
@@ -29,11 +26,11 @@ public:
         : context_(context), window_(window), name_(std::move(name)), steps_(steps) {}
     void Finished(const recipe::Step& step, const recipe::StepResult& result) override {
         ++done_;
-        const QString label = Q(step.Label());
-        for (const auto& m : result.messages) failures.push_back(label + QStringLiteral(": ") + Q(m));
+        const QString label = ToQString(step.Label());
+        for (const auto& m : result.messages) failures.push_back(label + QStringLiteral(": ") + ToQString(m));
         const QString text = QStringLiteral("Building ") + name_ + QStringLiteral(": ") + QString::number(done_) +
                              QStringLiteral(" of ") + QString::number(steps_) + QStringLiteral(" steps; ") + label +
-                             QStringLiteral(": ") + Q(result.Text());
+                             QStringLiteral(": ") + ToQString(result.Text());
         TMain* window = &window_;
         QMetaObject::invokeMethod(context_, [window, text] { window->ShowStatus(text); }, Qt::QueuedConnection);
     }
@@ -83,7 +80,7 @@ void RecipeActions::AddToRecipe() {
     size_t which = 0;
     if (buttons.size() > 1) {
         QStringList captions;
-        for (const auto* g : buttons) captions << Q(g->caption);
+        for (const auto* g : buttons) captions << ToQString(g->caption);
         const int i = ask_.Button(&window_, captions);
         if (i < 0 || static_cast<size_t>(i) >= buttons.size()) return;
         which = static_cast<size_t>(i);
@@ -92,15 +89,16 @@ void RecipeActions::AddToRecipe() {
     const QString path = ask_.RecipeToAddTo(&window_);
     if (path.isEmpty()) return;
     const RunRequest request = window_.ButtonRequest(g);
-    recipe::AppendStep(U(path), {g.name, request.inputFile, request.outputPath, recipe::ChangedSettings(g, request.settings)});
-    window_.ShowStatus(QStringLiteral("Added \"") + Q(g.caption) + QStringLiteral("\" to ") + path);
+    recipe::AppendStep(FromQString(path),
+                       {g.name, request.inputFile, request.outputPath, recipe::ChangedSettings(g, request.settings)});
+    window_.ShowStatus(QStringLiteral("Added \"") + ToQString(g.caption) + QStringLiteral("\" to ") + path);
 }
 
 void RecipeActions::BuildRecipe() {
     if (window_.Running() || thread_.joinable()) return;
     const QString path = ask_.RecipeToBuild(&window_);
     if (path.isEmpty()) return;
-    recipe::Recipe r = recipe::Load(U(path));  // a recipe that cannot be used: the error report
+    recipe::Recipe r = recipe::Load(FromQString(path));  // a recipe that cannot be used: the error report
     const QString name = QFileInfo(path).fileName();
     window_.Busy();
     add_->setEnabled(false);
@@ -113,7 +111,7 @@ void RecipeActions::BuildRecipe() {
         try {
             summary = recipe::Build(r, {}, observer);
         } catch (const std::exception& e) {
-            observer.failures.push_back(Q(std::string(e.what())));
+            observer.failures.push_back(ToQString(e.what()));
         }
         QMetaObject::invokeMethod(
             this, [this, summary, failures = observer.failures] { EndBuild(summary, failures); }, Qt::QueuedConnection);
@@ -125,7 +123,7 @@ void RecipeActions::EndBuild(const recipe::BuildSummary& summary, const QStringL
     window_.Idle();
     add_->setEnabled(true);
     build_->setEnabled(true);
-    window_.ShowStatus(Q(summary.Text()));
+    window_.ShowStatus(ToQString(summary.Text()));
     // The failed steps' messages as the window shows a run's, each after its step.
     if (!failures.isEmpty()) dialogs_.Error(&window_, failures.join(QStringLiteral("\n\n")));
     emit BuildFinished();

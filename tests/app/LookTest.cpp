@@ -3,6 +3,7 @@
 #include "WindowSupport.h"
 #include "app/URowsmith.h"
 #include "app/Mnemonics.h"
+#include "app/QtText.h"
 #include "app/UpDown.h"
 #include "support/TestSupport.h"
 
@@ -29,8 +30,6 @@ using rs::test::FakeDialogs;
 
 namespace {
 
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 class Look : public ::testing::Test {
 protected:
@@ -42,14 +41,14 @@ protected:
 
     template <class T = QWidget>
     T* On(QWidget* page, const std::string& name) const {
-        const QList<T*> found = page->findChildren<T*>(Q(name));
+        const QList<T*> found = page->findChildren<T*>(ToQString(name));
         EXPECT_EQ(found.size(), 1) << name << " on " << page->objectName().toStdString();
         return found.isEmpty() ? nullptr : found.front();
     }
 };
 
 // Captions of buttons and boxes show an "&" as written.
-QString Shown(std::u16string_view s) { return Q(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString Shown(std::u16string_view s) { return ToQString(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 // Run buttons and check boxes carry an accelerator.
 QString Read(const QString& text) { return WithoutMnemonic(text); }
 
@@ -70,7 +69,7 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
             if (!g) continue;
             SCOPED_TRACE(name);
             if (auto* b = On<QPushButton>(page, g->button)) {
-                EXPECT_EQ(Read(b->text()), Q(g->caption));
+                EXPECT_EQ(Read(b->text()), ToQString(g->caption));
             }
             if (!g->helpButton.empty()) On<QPushButton>(page, g->helpButton);
             for (const SettingSpec& own : g->settings) {
@@ -78,7 +77,7 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
                 SCOPED_TRACE(s.name);
                 if (s.kind == SettingKind::Check) {
                     if (auto* c = On<QCheckBox>(page, s.name)) {
-                        EXPECT_EQ(Read(c->text()), Q(s.label));
+                        EXPECT_EQ(Read(c->text()), ToQString(s.label));
                         EXPECT_EQ(c->isChecked(), s.value == u"1");
                     }
                 } else if (s.kind == SettingKind::Radio) {
@@ -88,12 +87,13 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
                     for (size_t i = 0; i < s.items.size(); ++i)
                         if (auto* r = On<QRadioButton>(page, s.name + "_" + std::to_string(i))) {
                             EXPECT_EQ(r->text(), Shown(s.items[i]));
-                            EXPECT_EQ(r->isChecked(), Q(s.value) == QString::number(i));
+                            EXPECT_EQ(r->isChecked(), ToQString(s.value) == QString::number(i));
                         }
                 } else if (auto* e = On<QLineEdit>(page, s.name)) {
-                    EXPECT_EQ(e->text(), Q(s.value));
+                    EXPECT_EQ(e->text(), ToQString(s.value));
                     bool labelled = false;
-                    for (QLabel* l : page->findChildren<QLabel*>()) labelled |= l->buddy() == e && l->text() == Q(s.label);
+                    for (QLabel* l : page->findChildren<QLabel*>())
+                        labelled |= l->buddy() == e && l->text() == ToQString(s.label);
                     EXPECT_TRUE(labelled);
                 }
                 if (!s.hint.empty()) {
@@ -107,10 +107,10 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
             for (const PageText& t : g->texts) {
                 if (t.kind == PageText::Kind::Label) {
                     if (auto* l = On<QLabel>(page, t.control)) {
-                        EXPECT_EQ(l->text(), Q(t.text));
+                        EXPECT_EQ(l->text(), ToQString(t.text));
                     }
                 } else if (auto* m = On<QPlainTextEdit>(page, t.control)) {
-                    EXPECT_EQ(m->toPlainText(), Q(t.text));
+                    EXPECT_EQ(m->toPlainText(), ToQString(t.text));
                 }
             }
         }
@@ -165,7 +165,8 @@ TEST_F(Look, EveryPageFitsItsRoom) {
                 EXPECT_EQ(w->font().pointSize(), 8) << w->objectName().toStdString();
             }
         }
-        const QString file = Q(dir) + QStringLiteral("/%1-%2.png").arg(p + 1, 2, 10, QLatin1Char('0')).arg(Q(name));
+        const QString file =
+            ToQString(dir) + QStringLiteral("/%1-%2.png").arg(p + 1, 2, 10, QLatin1Char('0')).arg(ToQString(name));
         EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
     }
     pages->setCurrentIndex(TMain::kStartPage);
@@ -178,7 +179,7 @@ TEST_F(Look, PicturesOfFocusAndTheStatusLine) {
     main->activateWindow();
     QApplication::setActiveWindow(main.get());
     QApplication::processEvents();
-    const QString dir = Q(rs::test::ShotsDir());
+    const QString dir = ToQString(rs::test::ShotsDir());
     const std::pair<const char*, const char*> focused[] = {
         {"tabConvertData", "sbmdl"}, {"tabConvertData", "udStartRead"}, {"tabExtractCities", "cbExplo"},
         {"tsAreas", "rgAreaType_0"}, {"TabSheet2", "Memo2"}, {"TabSheet2", "btColAreas"},
