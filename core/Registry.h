@@ -11,12 +11,20 @@
 
 namespace rs {
 
-// Registration: each generator's source file holds one `const Registrar r{MakeSpec};`.
+// Registration: each generator's source file holds one `const Registrar reg{MakeSpec};`, and
+// core/Generators.def a row with its name, its page and its place there. A generator that
+// is not in the table (a test's own) is listed after those of the table, on no page, or on
+// a page of its own, made after the table's pages; generators that name one page share it.
+// A name registered twice, or a registration after the first call of Pages(), throws.
 struct Registrar {
     explicit Registrar(GeneratorSpec (*make)());
+    Registrar(GeneratorSpec (*make)(), std::string page, std::u16string caption);
 };
 
+// The window's pages, in tab order, each with its generators in button order.
 const std::vector<PageSpec>& Pages();
+// The page that holds a generator's button, if any.
+const PageSpec* PageOf(std::string_view generator);
 // Every registered generator, in the order of the command line's list.
 std::vector<const GeneratorSpec*> Generators();
 const GeneratorSpec* FindGenerator(std::string_view name);

@@ -2,11 +2,9 @@
 
 #include "text/QMProcUtils.h"
 
-namespace rs {
+#include <stdexcept>
 
-namespace {
-const std::u16string kEmpty;
-}  // namespace
+namespace rs {
 
 const char* KindName(SettingKind k) {
     switch (k) {
@@ -25,11 +23,11 @@ Settings::Settings(const std::vector<SettingSpec>& specs) {
 
 const std::u16string& Settings::Text(std::string_view name) const {
     const auto it = values_.find(name);
-    return it == values_.end() ? kEmpty : it->second;
+    if (it == values_.end()) throw std::logic_error("No setting named " + std::string(name));
+    return it->second;
 }
 
-int Settings::Index(std::string_view name) const { return STI(Text(name), true, 0); }
-int Settings::Number(std::string_view name) const { return STI(Text(name), true, 0); }
+int Settings::Number(std::string_view name) const { return rs::Number(Text(name)); }
 
 void Settings::Set(std::string_view name, std::u16string value) { values_[std::string(name)] = std::move(value); }
 

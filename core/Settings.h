@@ -49,11 +49,12 @@ public:
     Settings() = default;
     explicit Settings(const std::vector<SettingSpec>& specs);
 
+    // A name the record does not hold is a mistyped one: it throws std::logic_error.
     const std::u16string& Text(std::string_view name) const;
     bool Checked(std::string_view name) const { return Text(name) == u"1"; }
-    int Index(std::string_view name) const;
-    // Column, line and count settings: STI with errors hidden, default 0.
+    // Column, line and count settings, and radio items: read as rs::Number reads a cell.
     int Number(std::string_view name) const;
+    int Index(std::string_view name) const { return Number(name); }
     void Set(std::string_view name, std::u16string value);
     bool Has(std::string_view name) const { return values_.count(std::string(name)) > 0; }
 

@@ -31,16 +31,6 @@ namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// "NULL" in any letter case, as UpperCase(v) == "NULL" tells, without making the copy.
-bool IsNullCell(std::u16string_view v) {
-    if (v.size() != 4) return false;
-    for (size_t k = 0; k < 4; ++k) {
-        const char16_t c = v[k] >= u'a' && v[k] <= u'z' ? static_cast<char16_t>(v[k] - 32) : v[k];
-        if (c != u"NULL"[k]) return false;
-    }
-    return true;
-}
-
 [[noreturn]] void ShortRow(RunContext& ctx, int i, const std::u16string& Keys, int wc,
                            const std::u16string& Datas) {
     const int n = RxEW_GetWordCount(Datas, u';');
@@ -71,7 +61,7 @@ bool IsNullCell(std::u16string_view v) {
 
 // Writes during its walk: every accepted row's file is saved as soon as it is made.
 void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, RunContext& ctx) {
-    const int FirstLine = STI(set.edStartLine, true, 0);
+    const int FirstLine = Number(set.edStartLine);
     const std::u16string Keys(slCSVFile.Get(static_cast<long long>(FirstLine) - 1));
     const int wc = RxEW_GetWordCount(Keys, u';');
     LineList slKeys;
@@ -87,7 +77,7 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
     std::vector<int> nameColumns;
     const int n = RxEW_GetWordCount(set.edIndexName, u';');
     for (int k = 1; k <= n; ++k) nameColumns.push_back(ExInteger(set.edIndexName, k, u';', 0, true));
-    const int aliasColumn = STI(set.edAlias, true, 0);
+    const int aliasColumn = Number(set.edAlias);
     const std::u16string& sep = set.edKeyToValueSeparator;
 
     LineList slOutput, slAliases;
@@ -110,7 +100,7 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
             long long rowLines = 0;
             for (int j = 1; j <= wc; ++j) {
                 const std::u16string_view V = row[j];
-                if (IsNullCell(V) || V == u"?") continue;
+                if (UpperEquals(V, u"NULL") || V == u"?") continue;
                 if (keySkipped[static_cast<size_t>(j - 1)]) continue;
                 if (!set.ckOnlyAlias) slOutput.AddJoined({slKeys[j - 1], sep, V});
                 else if (rowLines++ >= rowCap) ThrowOutputTooLarge(LineList::MaxLines());

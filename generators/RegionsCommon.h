@@ -14,18 +14,8 @@ namespace rs::regions {
 inline constexpr std::u16string_view kNull = u"NULL";
 inline constexpr std::u16string_view kDefaultFileName = u"Cities.inc";
 
-// Field 1 upper-cased (ASCII letters only) equals "SCRIPTNAME"; compared without building a copy.
-inline bool IsScriptNameRow(const Fields& f) {
-    static constexpr std::u16string_view key = u"SCRIPTNAME";
-    const std::u16string_view first = f[1];
-    if (first.size() != key.size()) return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        char16_t c = first[i];
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-        if (c != key[i]) return false;
-    }
-    return true;
-}
+// Field 1 is "SCRIPTNAME" in any letter case.
+inline bool IsScriptNameRow(const Fields& f) { return UpperEquals(f[1], u"SCRIPTNAME"); }
 
 // The name the walk ends with: the last SCRIPTNAME row before the row that ends the sheet. It
 // is found first, so that the script is written as it is made.
@@ -74,7 +64,5 @@ inline void AddStruc(OutputWriter& out, std::u16string_view type, std::u16string
     AddLine(out, u"SetLevel = ", level);
     out.Add(u"Apply");
 }
-
-inline int Number(std::u16string_view value) { return STI(value, true, 0); }
 
 }  // namespace rs::regions

@@ -9,21 +9,11 @@ namespace rs::scenario {
 
 namespace {
 
-bool UpperIs(std::u16string_view v, std::u16string_view word) {
-    if (v.size() != word.size()) return false;
-    for (size_t i = 0; i < v.size(); ++i) {
-        char16_t ch = v[i];
-        if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
-        if (ch != word[i]) return false;
-    }
-    return true;
-}
-
 // The Arrival column as a display mode: the event frame also takes the digits themselves.
 void MapThreeWord(std::u16string_view& p) {
-    if (UpperIs(p, u"FULL"sv) || p == u"2"sv)
+    if (UpperEquals(p, u"FULL"sv) || p == u"2"sv)
         p = u"2"sv;
-    else if (UpperIs(p, u"LINE"sv) || p == u"1"sv)
+    else if (UpperEquals(p, u"LINE"sv) || p == u"1"sv)
         p = u"1"sv;
     else
         p = u"0"sv;
@@ -31,9 +21,9 @@ void MapThreeWord(std::u16string_view& p) {
 
 // The victory and defeat lines know only the words: a digit in the cell gives "0".
 void MapTwoWord(std::u16string_view& p) {
-    if (UpperIs(p, u"FULL"sv))
+    if (UpperEquals(p, u"FULL"sv))
         p = u"2"sv;
-    else if (UpperIs(p, u"LINE"sv))
+    else if (UpperEquals(p, u"LINE"sv))
         p = u"1"sv;
     else
         p = u"0"sv;

@@ -280,16 +280,16 @@ void RunCommand(const Command& c, Row& r, Walk& w) {
 struct Columns {
     int NationTag, Name, Alias, Param0, Arrival, Removal, Fixed, RegionUID, Entrenched, InFort;
     explicit Columns(const ScenarioScriptSettings& s)
-        : NationTag(STI(s.edNationTag_OOB, true, 0)),
-          Name(STI(s.edName_OOB, true, 0)),
-          Alias(STI(s.edAlias_OOB, true, 0)),
-          Param0(STI(s.edParam0_OOB, true, 0)),
-          Arrival(STI(s.edArrival_OOB, true, 0)),
-          Removal(STI(s.edRemoval_OOB, true, 0)),
-          Fixed(STI(s.edFixed_OOB, true, 0)),
-          RegionUID(STI(s.edRegionUID_OOB, true, 0)),
-          Entrenched(STI(s.edEntrenched_OOB, true, 0)),
-          InFort(STI(s.edinFort_OOB, true, 0)) {}
+        : NationTag(Number(s.edNationTag_OOB)),
+          Name(Number(s.edName_OOB)),
+          Alias(Number(s.edAlias_OOB)),
+          Param0(Number(s.edParam0_OOB)),
+          Arrival(Number(s.edArrival_OOB)),
+          Removal(Number(s.edRemoval_OOB)),
+          Fixed(Number(s.edFixed_OOB)),
+          RegionUID(Number(s.edRegionUID_OOB)),
+          Entrenched(Number(s.edEntrenched_OOB)),
+          InFort(Number(s.edinFort_OOB)) {}
 };
 
 // The cell, or a copy in buf with every "|" turned into ";".
@@ -303,9 +303,7 @@ std::u16string_view Semicolons(std::u16string_view cell, std::u16string& buf) {
 // The Alias with a-z upper-cased, in buf.
 std::u16string_view Key(std::u16string_view alias, std::u16string& buf) {
     buf.resize(alias.size());
-    std::transform(alias.begin(), alias.end(), buf.begin(), [](char16_t ch) {
-        return static_cast<char16_t>(ch - (static_cast<unsigned>(ch - u'a') < 26u ? 32 : 0));
-    });
+    std::transform(alias.begin(), alias.end(), buf.begin(), AsciiUpper);
     return buf;
 }
 
@@ -439,7 +437,7 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
     using namespace scenario;
     static const Dispatcher dispatcher;
     const Columns columns(settings);
-    const int headers = STI(settings.ed_NumOfHeadersCol_OOB, true, 0);
+    const int headers = Number(settings.ed_NumOfHeadersCol_OOB);
 
     // The name the walk ends with, found first so that the script is written as it is made.
     std::u16string FileName = settings.edFileName_OOB;

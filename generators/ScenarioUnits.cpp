@@ -34,7 +34,7 @@ void GroupRow(Row& r, Walk& w) {
     SelectRowRegion(r, w);
     Add(w, {u"  CreateGroup"sv});
     r.Param0 = (r.Param0 == u"NAV"sv || r.Param0 == u"NAVAL"sv) ? u"$Nav"sv : u"$Land"sv;
-    Add(w, {UpperCase(r.Param1) == u"OFF"sv ? u"  Posture = $Offensive"sv : u"  Posture = $Defensive"sv});
+    Add(w, {UpperEquals(r.Param1, u"OFF"sv) ? u"  Posture = $Offensive"sv : u"  Posture = $Defensive"sv});
     Add(w, {u"  SetKind = "sv, r.Param0});
     if (!IsNull(r.Entrenched)) Add(w, {u"  Entranch = "sv, r.Entrenched});
     if (!IsNull(r.InFort) && r.Param0 != u"$Nav"sv) Add(w, {u"  InCS = "sv, r.InFort});
@@ -72,7 +72,7 @@ void StructureRow(Row& r, Walk& w) {
     if (r.key.starts_with(u"STRUCTURE_"sv)) {
         r.aliasText = UpperCase(r.Alias.substr(10, 255));
         r.Alias = r.aliasText;
-        const long long count = STI(r.Param0, true, 0);
+        const long long count = Number(r.Param0);
         if (count <= 0) return;
         const long long perBlock = 5;  // empty line, CreateStruc, SetType, SetName, Apply
         // A huge count stops at once instead of building billions of lines first.

@@ -203,8 +203,7 @@ std::u16string Trim(std::u16string_view s) { return std::u16string(TrimmedView(s
 
 std::u16string UpperCase(std::u16string_view s) {
     std::u16string out(s);
-    for (auto& c : out)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    for (auto& c : out) c = AsciiUpper(c);
     return out;
 }
 

@@ -11,6 +11,8 @@ int RxEW_GetWordCount(std::u16string_view Chaine, char16_t Delimiteur);
 bool IsNumeric(std::u16string_view Str);
 std::u16string ITS(long long aInt);
 int STI(std::u16string_view aStr, bool HideExcept, int DefaultReturnResult);
+// A number field or cell as the generators read it: STI with errors hidden, 0 for what is none.
+inline int Number(std::u16string_view s) { return STI(s, true, 0); }
 std::u16string PadR(std::u16string_view Str, int StrLength, char16_t Car);
 void ReplaceChar(std::u16string& Str, char16_t OldChar, char16_t NewChar);
 std::u16string DeleteChar(std::u16string_view Str, std::u16string_view CharToDelete);
@@ -22,6 +24,15 @@ void DoNothing();
 std::u16string Trim(std::u16string_view s);
 std::u16string_view TrimmedView(std::u16string_view s);  // the same, within s
 std::u16string UpperCase(std::u16string_view s);
+// The one letter case of the sheets' key words: ASCII letters only.
+constexpr char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+// UpperCase(s) == upper, without making the copy.
+constexpr bool UpperEquals(std::u16string_view s, std::u16string_view upper) {
+    if (s.size() != upper.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (AsciiUpper(s[i]) != upper[i]) return false;
+    return true;
+}
 int Pos(std::u16string_view sub, std::u16string_view s);  // 1-based, 0 when absent
 bool StartsWith(std::u16string_view s, std::u16string_view prefix);
 

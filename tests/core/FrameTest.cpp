@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace rs;
 using rs::test::AllLines;
 using rs::test::Crlf;
@@ -204,6 +206,50 @@ TEST(Registry, SettingValues) {
     EXPECT_EQ(s.Text("edA"), u"2");
     EXPECT_EQ(s.Text("edB"), u"3");
     EXPECT_EQ(s.Text("rgX"), u"1");
+}
+
+// A generator outside the table on a page of its own, and one that joins a page of the table.
+const Registrar ownPage{[] { return EchoSpec("test-own-page", false); }, "tsTestPage", u"Test page"};
+const Registrar tablePage{[] { return EchoSpec("test-table-page", false); }, "tsAreas", u"Areas"};
+// Reads a setting under a name that its record does not hold.
+const Registrar typo{[] {
+    GeneratorSpec g = EchoSpec("test-typo", false);
+    g.run = [](const Sheet&, const Settings& s, RunContext&) -> Outputs {
+        (void)s.Text("edName");
+        return {};
+    };
+    return g;
+}};
+
+TEST(Registry, GeneratorsOutsideTheTableComeAfterItsOwn) {
+    const std::vector<PageSpec>& pages = Pages();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back().control, "tsTestPage");
+    EXPECT_EQ(pages.back().caption, u"Test page");
+    EXPECT_EQ(pages.back().generators, std::vector<std::string>{"test-own-page"});
+    const PageSpec* areas = PageOf("test-table-page");
+    ASSERT_NE(areas, nullptr);
+    EXPECT_EQ(areas->control, "tsAreas");
+    EXPECT_EQ(areas->generators, (std::vector<std::string>{"areas", "test-table-page"}));
+    EXPECT_EQ(PageOf("test-echo"), nullptr);
+    ASSERT_NE(PageOf("revolts"), nullptr);  // a page of the table names its generators, linked or not
+    EXPECT_EQ(PageOf("revolts")->control, "TabSheet2");
+    // The pages are handed out once: a generator registered after that would be on none.
+    EXPECT_THROW(Registrar{[] { return EchoSpec("test-late", false); }}, std::logic_error);
+    EXPECT_EQ(FindGenerator("test-late"), nullptr);
+}
+
+TEST(Registry, AMistypedSettingNameFailsLoudly) {
+    const Settings s(FindGenerator("test-echo")->settings);
+    EXPECT_EQ(s.Text("edNames"), u"a.txt;b.txt");
+    for (const char* wrong : {"edName", "ednames", ""}) {
+        EXPECT_THROW((void)s.Text(wrong), std::logic_error) << wrong;
+        EXPECT_THROW((void)s.Number(wrong), std::logic_error) << wrong;
+        EXPECT_THROW((void)s.Checked(wrong), std::logic_error) << wrong;
+    }
+    TempDir dir;
+    const auto in = dir.Write("in.csv", "h\r\n");
+    EXPECT_TRUE(FailedWith(RunGenerator("test-typo", in, dir.u16()), {"No setting named edName"}));
 }
 
 }  // namespace
