@@ -1,8 +1,5 @@
 #include "app/RunWorker.h"
 
-#include "text/Failure.h"
-
-#include <new>
 #include <stdexcept>
 
 namespace rs {
@@ -10,14 +7,10 @@ namespace rs {
 std::optional<QString> Catching(const std::function<void()>& body) {
     try {
         body();
-    } catch (const Failure& f) {
-        return QString::fromStdU16String(f.text());
     } catch (const RunAborted&) {
         // Already shown by the run.
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return QString::fromStdU16String(FailureText(e));
     } catch (...) {
         return QStringLiteral("Unknown failure");
     }

@@ -294,6 +294,23 @@ void TMain::BuildPages() {
     PageControl->setCurrentIndex(kStartPage);
 }
 
+// What the builders of one page share while they make its controls.
+struct TMain::PageBuild {
+    const PageSpec& spec;
+    Page& page;
+    QScrollArea* scroll;
+    QWidget* content;
+    std::vector<QWidget*> texts;    // sized once the page has its fonts
+    std::set<std::string> madeTexts;
+    struct Keyed {
+        QAbstractButton* button;
+        QString caption;
+        bool run;
+    };
+    std::vector<Keyed> keyed;  // run buttons and check boxes: they get the page's accelerators
+    std::vector<Section> sections;
+};
+
 void TMain::BuildPage(const PageSpec& spec) {
     Page& page = pages_[spec.control];
     auto* sheet = new QWidget(PageControl);
@@ -315,223 +332,235 @@ void TMain::BuildPage(const PageSpec& spec) {
     content->setObjectName(Q(spec.control) + QStringLiteral("Content"));
     scroll->setWidget(content);
 
-    std::vector<Section> sections;
-    std::vector<QWidget*> pageTexts;
-    std::set<std::string> madeTexts;
-    struct Keyed {
-        QAbstractButton* button;
-        QString caption;
-        bool run;
-    };
-    std::vector<Keyed> keyed;  // run buttons and check boxes: they get the page's accelerators
-    for (const std::string& generatorName : spec.generators) {
-        const GeneratorSpec* g = FindGenerator(generatorName);
-        if (!g) continue;  // not written yet: its page stays empty
-        Section section;
-        for (const char* corner : kCornerGenerators) section.corner |= g->name == corner;
-        std::map<std::string, size_t> fieldBlocks;  // setting -> its block in the section
-        auto makeText = [&](const PageText& t) -> QWidget* {
-            if (!madeTexts.insert(t.control).second) return nullptr;  // shared with an earlier generator of the page
-            QWidget* w = nullptr;
+    PageBuild b{spec, page, scroll, content, {}, {}, {}, {}};
+    for (const std::string& name : spec.generators)
+        if (const GeneratorSpec* g = FindGenerator(name))  // absent where a program links only some generators
+            BuildSection(b, *g);
+    PlacePage(b);
+}
+
+void TMain::BuildSection(PageBuild& b, const GeneratorSpec& g) {
+    Section section;
+    for (const char* corner : kCornerGenerators) section.corner |= g.name == corner;
+    // A generator's first label heads its part of the page, unless it is placed elsewhere.
+    const PageText* heading = nullptr;
+    for (const PageText& t : g.texts)
+        if (LookOf(t.control).place == TextPlace::Heading) heading = &t;
+    if (!heading)
+        for (const PageText& t : g.texts)
             if (t.kind == PageText::Kind::Label) {
-                w = PlainLabel(Q(t.text), Q(t.control), content);
-            } else {
-                auto* note = new QPlainTextEdit(content);
-                note->setObjectName(Q(t.control));
-                note->setPlainText(Q(t.text));
-                note->setTabChangesFocus(true);  // Tab moves on; the notes are read by nothing
-                w = note;
+                if (LookOf(t.control).place == TextPlace::Flow) heading = &t;
+                break;
             }
-            w->setProperty("bold", LookOf(t.control).bold);
-            pageTexts.push_back(w);
-            return w;
-        };
-        auto addText = [&](const PageText& t) {
-            QWidget* w = makeText(t);
-            if (!w) return;
-            Block b;
-            b.wide = true;
-            b.right.push_back(w);
-            if (t.kind == PageText::Kind::Note) {
-                b.flexible = true;
-                b.gapBefore = 8;
-            }
-            section.blocks.push_back(std::move(b));
-        };
-        auto placeOf = [](const PageText& t) { return LookOf(t.control).place; };
-        // A generator's first label heads its part of the page, unless it is placed elsewhere.
-        const PageText* heading = nullptr;
-        for (const PageText& t : g->texts)
-            if (placeOf(t) == TextPlace::Heading) heading = &t;
-        if (!heading)
-            for (const PageText& t : g->texts)
-                if (t.kind == PageText::Kind::Label) {
-                    if (placeOf(t) == TextPlace::Flow) heading = &t;
-                    break;
-                }
-        if (heading) addText(*heading);
+    if (heading) AddText(b, section, *heading);
 
-        for (const SettingSpec& s : g->settings) {
-            if (page.fields.count(s.name)) continue;  // shared with an earlier generator of the page
-            const QString name = Q(s.name);
-            const QString hint = Q(s.hint);
-            Block b;
-            QWidget* field = nullptr;
-            switch (s.kind) {
-                case SettingKind::Column:
-                case SettingKind::Number:
-                case SettingKind::Text: {
-                    auto* edit = new QLineEdit(Q(s.value), content);
-                    edit->setObjectName(name);
-                    const int width = s.kind != SettingKind::Text ? kNumberFieldWidth
-                                      : s.quick.empty()          ? kTextFieldWidth
-                                                                 : kShortTextFieldWidth;
-                    edit->setFixedWidth(width);
-                    // A number read with STI: a typo such as "1m" would silently read as 0.
-                    if (s.kind != SettingKind::Text) edit->setValidator(new QRegularExpressionValidator(NumberPattern(), edit));
-                    QLabel* label = PlainLabel(Q(s.label), name + QStringLiteral("Label"), content);
-                    label->setBuddy(edit);
-                    b.left.push_back(label);
-                    if (!s.note.empty()) {
-                        QLabel* note = PlainLabel(Q(s.note), name + QStringLiteral("Note"), content);
-                        note->setProperty("note", true);
-                        b.left.push_back(note);
-                    }
-                    b.right.push_back(edit);
-                    if (!s.spinner.empty()) {
-                        auto* ud = new UpDown(edit, s.spinMin, s.spinMax, content);
-                        ud->setObjectName(Q(s.spinner));
-                        b.spinner = ud;
-                    }
-                    if (!s.quick.empty()) b.rowGap = 1;
-                    for (const QuickButton& q : s.quick) {
-                        auto* button = new QToolButton(content);
-                        button->setObjectName(Q(q.control));
-                        button->setText(Caption(q.caption));
-                        button->setFocusPolicy(Qt::StrongFocus);
-                        button->ensurePolished();
-                        button->setFixedSize(std::max(22, button->fontMetrics().horizontalAdvance(button->text()) + 8),
-                                             edit->sizeHint().height());
-                        // sbstrClick: the pressed button's caption becomes the field's text.
-                        connect(button, &QToolButton::clicked, this, [this, button, edit] {
-                            RunHandler([button, edit] { edit->setText(button->text()); });
-                        });
-                        b.right.push_back(button);
-                    }
-                    field = edit;
-                    break;
-                }
-                case SettingKind::Check: {
-                    auto* check = new QCheckBox(Caption(s.label), content);
-                    check->setObjectName(name);
-                    check->setChecked(s.value == u"1");
-                    keyed.push_back({check, Q(s.label), false});
-                    b.wide = true;
-                    b.right.push_back(check);
-                    field = check;
-                    break;
-                }
-                case SettingKind::Radio: {
-                    auto* group = new QGroupBox(Caption(s.label), content);
-                    group->setObjectName(name);
-                    auto* items = new QVBoxLayout(group);
-                    items->setContentsMargins(6, 4, 6, 4);
-                    items->setSpacing(2);
-                    const int selected = STI(s.value, true, -1);
-                    std::vector<QRadioButton*>& buttons = page.radios[s.name];
-                    for (size_t i = 0; i < s.items.size(); ++i) {
-                        auto* item = new QRadioButton(Caption(s.items[i]), group);
-                        item->setObjectName(name + QLatin1Char('_') + QString::number(i));
-                        item->setChecked(static_cast<int>(i) == selected);
-                        items->addWidget(item);
-                        buttons.push_back(item);
-                        if (!s.presets.empty()) {
-                            // rgGameClick: selecting an item loads its preset into the page's fields.
-                            const PageSpec* pageSpec = &spec;
-                            connect(item, &QRadioButton::toggled, this, [this, pageSpec, &s, i](bool on) {
-                                if (on && !settingFields_)
-                                    RunHandler([this, pageSpec, &s, i] { LoadPreset(*pageSpec, s, i); });
-                            });
-                        }
-                    }
-                    b.wide = true;
-                    b.gapBefore = 8;
-                    b.right.push_back(group);
-                    field = group;
-                    break;
-                }
-            }
-            if (!hint.isEmpty()) {
-                field->setToolTip(PlainToolTip(hint));
-                field->setCursor(Qt::WhatsThisCursor);
-            }
-            page.fields[s.name] = field;
-            page.specs.push_back(&s);
-            fieldBlocks[s.name] = section.blocks.size();
-            section.blocks.push_back(std::move(b));
-        }
-
-        std::vector<const PageText*> aboveButton;
-        for (const PageText& t : g->texts) {
-            if (&t == heading) continue;
-            const TextLook look = LookOf(t.control);
-            if (look.place == TextPlace::AboveButton) {
-                aboveButton.push_back(&t);
-            } else if (const auto at = look.beside ? fieldBlocks.find(look.beside) : fieldBlocks.end();
-                       look.place == TextPlace::Beside && at != fieldBlocks.end()) {
-                if (QWidget* w = makeText(t)) {
-                    Block& b = section.blocks[at->second];
-                    b.rowGap = std::max(b.rowGap, 8);
-                    b.right.push_back(w);
-                }
-            } else {
-                addText(t);
-            }
-        }
-        for (const PageText* t : aboveButton) addText(*t);
-
-        Block buttons;
-        buttons.wide = true;
-        buttons.gapBefore = 10;
-        auto* run = new QPushButton(Caption(g->caption), content);
-        run->setObjectName(Q(g->button));
-        keyed.push_back({run, Q(g->caption), true});
-        run->setMinimumWidth(kButtonMinWidth);
-        connect(run, &QPushButton::clicked, this, [this, g] { RunHandler([this, g] { GeneratorClick(*g); }); });
-        runButtons_.push_back(run);
-        buttons.right.push_back(run);
-        if (!g->helpButton.empty()) {
-            auto* help = new QPushButton(QStringLiteral("?"), content);
-            help->setObjectName(Q(g->helpButton));
-            help->setProperty("help", true);
-            connect(help, &QPushButton::clicked, this, [this, g] {
-                RunHandler([this, g] { dialogs_.Message(this, Q(g->helpText)); });
-            });
-            buttons.right.push_back(help);
-        }
-        section.blocks.push_back(std::move(buttons));
-        generatorPage_[g->name] = spec.control;
-        sections.push_back(std::move(section));
+    std::map<std::string, size_t> fieldBlocks;  // setting -> its block in the section
+    for (const SettingSpec& s : g.settings) {
+        if (b.page.fields.count(s.name)) continue;  // shared with an earlier generator of the page
+        fieldBlocks[s.name] = section.blocks.size();
+        section.blocks.push_back(FieldBlock(b, s));
     }
 
+    std::vector<const PageText*> aboveButton;
+    for (const PageText& t : g.texts) {
+        if (&t == heading) continue;
+        const TextLook look = LookOf(t.control);
+        if (look.place == TextPlace::AboveButton) {
+            aboveButton.push_back(&t);
+        } else if (const auto at = look.beside ? fieldBlocks.find(look.beside) : fieldBlocks.end();
+                   look.place == TextPlace::Beside && at != fieldBlocks.end()) {
+            if (QWidget* w = MakeText(b, t)) {
+                Block& row = section.blocks[at->second];
+                row.rowGap = std::max(row.rowGap, 8);
+                row.right.push_back(w);
+            }
+        } else {
+            AddText(b, section, t);
+        }
+    }
+    for (const PageText* t : aboveButton) AddText(b, section, *t);
+
+    section.blocks.push_back(ButtonBlock(b, g));
+    generatorPage_[g.name] = b.spec.control;
+    b.sections.push_back(std::move(section));
+}
+
+QWidget* TMain::MakeText(PageBuild& b, const PageText& t) {
+    if (!b.madeTexts.insert(t.control).second) return nullptr;  // shared with an earlier generator of the page
+    QWidget* w = nullptr;
+    if (t.kind == PageText::Kind::Label) {
+        w = PlainLabel(Q(t.text), Q(t.control), b.content);
+    } else {
+        auto* note = new QPlainTextEdit(b.content);
+        note->setObjectName(Q(t.control));
+        note->setPlainText(Q(t.text));
+        note->setTabChangesFocus(true);  // Tab moves on; the notes are read by nothing
+        w = note;
+    }
+    w->setProperty("bold", LookOf(t.control).bold);
+    b.texts.push_back(w);
+    return w;
+}
+
+void TMain::AddText(PageBuild& b, Section& section, const PageText& t) {
+    QWidget* w = MakeText(b, t);
+    if (!w) return;
+    Block block;
+    block.wide = true;
+    block.right.push_back(w);
+    if (t.kind == PageText::Kind::Note) {
+        block.flexible = true;
+        block.gapBefore = 8;
+    }
+    section.blocks.push_back(std::move(block));
+}
+
+Block TMain::FieldBlock(PageBuild& b, const SettingSpec& s) {
+    // One editor builder per kind of setting.
+    using Builder = QWidget* (TMain::*)(PageBuild&, const SettingSpec&, Block&);
+    static constexpr std::pair<SettingKind, Builder> kEditors[] = {
+        {SettingKind::Column, &TMain::LineEditor}, {SettingKind::Number, &TMain::LineEditor},
+        {SettingKind::Text, &TMain::LineEditor},   {SettingKind::Check, &TMain::CheckEditor},
+        {SettingKind::Radio, &TMain::RadioEditor},
+    };
+    const auto editor = std::find_if(std::begin(kEditors), std::end(kEditors), [&](const auto& e) { return e.first == s.kind; });
+    Block block;
+    QWidget* field = (this->*editor->second)(b, s, block);
+    if (!s.hint.empty()) {
+        field->setToolTip(PlainToolTip(Q(s.hint)));
+        field->setCursor(Qt::WhatsThisCursor);
+    }
+    b.page.fields[s.name] = field;
+    b.page.specs.push_back(&s);
+    return block;
+}
+
+QWidget* TMain::LineEditor(PageBuild& b, const SettingSpec& s, Block& block) {
+    const QString name = Q(s.name);
+    auto* edit = new QLineEdit(Q(s.value), b.content);
+    edit->setObjectName(name);
+    const int width = s.kind != SettingKind::Text ? kNumberFieldWidth
+                      : s.quick.empty()          ? kTextFieldWidth
+                                                 : kShortTextFieldWidth;
+    edit->setFixedWidth(width);
+    // A number read with STI: a typo such as "1m" would silently read as 0.
+    if (s.kind != SettingKind::Text) edit->setValidator(new QRegularExpressionValidator(NumberPattern(), edit));
+    QLabel* label = PlainLabel(Q(s.label), name + QStringLiteral("Label"), b.content);
+    label->setBuddy(edit);
+    block.left.push_back(label);
+    if (!s.note.empty()) {
+        QLabel* note = PlainLabel(Q(s.note), name + QStringLiteral("Note"), b.content);
+        note->setProperty("note", true);
+        block.left.push_back(note);
+    }
+    block.right.push_back(edit);
+    if (!s.spinner.empty()) {
+        auto* ud = new UpDown(edit, s.spinMin, s.spinMax, b.content);
+        ud->setObjectName(Q(s.spinner));
+        block.spinner = ud;
+    }
+    if (!s.quick.empty()) block.rowGap = 1;
+    for (const QuickButton& q : s.quick) block.right.push_back(QuickButtonFor(b, q, edit));
+    return edit;
+}
+
+QWidget* TMain::QuickButtonFor(PageBuild& b, const QuickButton& q, QLineEdit* edit) {
+    auto* button = new QToolButton(b.content);
+    button->setObjectName(Q(q.control));
+    button->setText(Caption(q.caption));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->ensurePolished();
+    button->setFixedSize(std::max(22, button->fontMetrics().horizontalAdvance(button->text()) + 8),
+                         edit->sizeHint().height());
+    // sbstrClick: the pressed button's caption becomes the field's text.
+    connect(button, &QToolButton::clicked, this, [this, button, edit] {
+        RunHandler([button, edit] { edit->setText(button->text()); });
+    });
+    return button;
+}
+
+QWidget* TMain::CheckEditor(PageBuild& b, const SettingSpec& s, Block& block) {
+    auto* check = new QCheckBox(Caption(s.label), b.content);
+    check->setObjectName(Q(s.name));
+    check->setChecked(s.value == u"1");
+    b.keyed.push_back({check, Q(s.label), false});
+    block.wide = true;
+    block.right.push_back(check);
+    return check;
+}
+
+QWidget* TMain::RadioEditor(PageBuild& b, const SettingSpec& s, Block& block) {
+    const QString name = Q(s.name);
+    auto* group = new QGroupBox(Caption(s.label), b.content);
+    group->setObjectName(name);
+    auto* items = new QVBoxLayout(group);
+    items->setContentsMargins(6, 4, 6, 4);
+    items->setSpacing(2);
+    const int selected = STI(s.value, true, -1);
+    std::vector<QRadioButton*>& buttons = b.page.radios[s.name];
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        auto* item = new QRadioButton(Caption(s.items[i]), group);
+        item->setObjectName(name + QLatin1Char('_') + QString::number(i));
+        item->setChecked(static_cast<int>(i) == selected);
+        items->addWidget(item);
+        buttons.push_back(item);
+        if (!s.presets.empty()) {
+            // rgGameClick: selecting an item loads its preset into the page's fields.
+            const PageSpec* pageSpec = &b.spec;
+            connect(item, &QRadioButton::toggled, this, [this, pageSpec, &s, i](bool on) {
+                if (on && !settingFields_) RunHandler([this, pageSpec, &s, i] { LoadPreset(*pageSpec, s, i); });
+            });
+        }
+    }
+    block.wide = true;
+    block.gapBefore = 8;
+    block.right.push_back(group);
+    return group;
+}
+
+Block TMain::ButtonBlock(PageBuild& b, const GeneratorSpec& g) {
+    Block block;
+    block.wide = true;
+    block.gapBefore = 10;
+    auto* run = new QPushButton(Caption(g.caption), b.content);
+    run->setObjectName(Q(g.button));
+    b.keyed.push_back({run, Q(g.caption), true});
+    run->setMinimumWidth(kButtonMinWidth);
+    const GeneratorSpec* spec = &g;
+    connect(run, &QPushButton::clicked, this, [this, spec] { RunHandler([this, spec] { GeneratorClick(*spec); }); });
+    runButtons_.push_back(run);
+    block.right.push_back(run);
+    if (!g.helpButton.empty()) {
+        auto* help = new QPushButton(QStringLiteral("?"), b.content);
+        help->setObjectName(Q(g.helpButton));
+        help->setProperty("help", true);
+        connect(help, &QPushButton::clicked, this, [this, spec] {
+            RunHandler([this, spec] { dialogs_.Message(this, Q(spec->helpText)); });
+        });
+        block.right.push_back(help);
+    }
+    return block;
+}
+
+void TMain::PlacePage(PageBuild& b) {
     // A widget that the style sheet styles passes no font on to the widgets made inside it, so every
     // control of the page takes the window's font itself (before it is measured).
-    scroll->viewport()->setFont(font());
+    b.scroll->viewport()->setFont(font());
     QFont bold = font();
     bold.setBold(true);
-    for (QWidget* w : sheet->findChildren<QWidget*>()) w->setFont(w->property("bold").toBool() ? bold : font());
-    for (QWidget* w : pageTexts) SizeText(w);
+    for (QWidget* w : b.page.sheet->findChildren<QWidget*>()) w->setFont(w->property("bold").toBool() ? bold : font());
+    for (QWidget* w : b.texts) SizeText(w);
 
     // Accelerators, unique on the page: the run buttons choose first.
     Mnemonics keys(kWindowMnemonics);
     for (const bool run : {true, false})
-        for (const Keyed& k : keyed)
+        for (const PageBuild::Keyed& k : b.keyed)
             if (k.run == run) k.button->setText(keys.Take(k.caption));
 
     // The page's room: the page control less its tabs and frame.
     const int room = kPageControlHeight - PageControl->tabBar()->sizeHint().height() - 4;
-    const QSize used = PageLayout(room, kClientWidth - 4).Place(sections, content);
-    content->setMinimumSize(used);
+    const QSize used = PageLayout(room, kClientWidth - 4).Place(b.sections, b.content);
+    b.content->setMinimumSize(used);
 }
 
 void TMain::LoadPreset(const PageSpec& spec, const SettingSpec& radio, size_t index) {

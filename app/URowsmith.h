@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the common fields, the page control with its ten pages built from the
 // generators' registry entries, and the handlers that gather fields and run the frame.
+#include "app/PageLayout.h"
 #include "core/Frame.h"
 #include "core/Registry.h"
 
@@ -108,7 +109,21 @@ private:
     void UpdateRunStatus();
     void EndRun();
     void BuildPages();
+    // A page is built section by section (one a generator), a block for each field, text and
+    // the buttons; then its fonts, accelerators and places are set.
+    struct PageBuild;
     void BuildPage(const PageSpec& spec);
+    void BuildSection(PageBuild& b, const GeneratorSpec& g);
+    QWidget* MakeText(PageBuild& b, const PageText& t);  // nullptr: made already for the page
+    void AddText(PageBuild& b, Section& section, const PageText& t);
+    Block FieldBlock(PageBuild& b, const SettingSpec& s);
+    // The editors of the kinds of settings: each makes its field into `block` and returns it.
+    QWidget* LineEditor(PageBuild& b, const SettingSpec& s, Block& block);
+    QWidget* CheckEditor(PageBuild& b, const SettingSpec& s, Block& block);
+    QWidget* RadioEditor(PageBuild& b, const SettingSpec& s, Block& block);
+    QWidget* QuickButtonFor(PageBuild& b, const QuickButton& q, QLineEdit* edit);
+    Block ButtonBlock(PageBuild& b, const GeneratorSpec& g);
+    void PlacePage(PageBuild& b);
     QString FieldText(const Page& page, const SettingSpec& s) const;
     // The one way a field is set (presets, Defaults, remembered values); a radio item set here
     // loads no preset. Returns false for a value the field does not take.
