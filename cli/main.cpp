@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <iostream>
-#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #ifdef _WIN32
@@ -52,10 +54,8 @@ struct CliReporter : rs::Reporter {
 std::string Quote(const std::u16string& s) { return "\"" + rs::ToUtf8(s) + "\""; }
 
 std::string Describe(const rs::GeneratorSpec& g) {
-    std::string page;
-    for (const auto& p : rs::Pages())
-        for (const auto& name : p.generators)
-            if (name == g.name) page = rs::ToUtf8(p.caption);
+    const rs::PageSpec* p = rs::PageOf(g.name);
+    const std::string page = p ? rs::ToUtf8(p->caption) : std::string();
     std::string out = g.name + "  button " + Quote(g.caption) + " of page " + "\"" + page + "\"\n";
     for (const auto& s : g.settings) {
         out += "  " + s.name + "  " + rs::KindName(s.kind) + "  " + Quote(s.value) + "  " + rs::ToUtf8(s.label);
@@ -85,24 +85,33 @@ struct Command {
     bool verbose = false;
 };
 
-int Main(std::vector<std::string> args) {
+// The command line's grammar: --list, `build` and one subcommand per generator.
+struct Parser {
     CLI::App app{"Rowsmith: CSV file to TORVEX data files", "rowsmith-cli"};
-#ifdef _WIN32
-    // "/list" is no option on Windows either; subcommands inherit this.
-    app.allow_windows_style_options(false);
-#endif
-    app.set_help_flag("--help", "This help");
     bool list = false;
-    app.add_flag("--list", list, "List the generators and their settings");
-    app.require_subcommand(0, 1);
-    const rs::cli::BuildCommand build(app);
+    std::unique_ptr<rs::cli::BuildCommand> build;
     std::vector<Command> commands;
-    const auto generators = rs::Generators();
-    commands.reserve(generators.size());
-    for (const rs::GeneratorSpec* g : generators) {
+
+    Parser() {
+#ifdef _WIN32
+        // "/list" is no option on Windows either; subcommands inherit this.
+        app.allow_windows_style_options(false);
+#endif
+        app.set_help_flag("--help", "This help");
+        app.add_flag("--list", list, "List the generators and their settings");
+        app.require_subcommand(0, 1);
+        build = std::make_unique<rs::cli::BuildCommand>(app);
+        const auto generators = rs::Generators();
+        commands.reserve(generators.size());
+        for (const rs::GeneratorSpec* g : generators) AddGenerator(*g);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    void AddGenerator(const rs::GeneratorSpec& g) {
         Command& c = commands.emplace_back();
-        c.spec = g;
-        c.app = app.add_subcommand(g->name, "Button \"" + rs::ToUtf8(g->caption) + "\"");
+        c.spec = &g;
+        c.app = app.add_subcommand(g.name, "Button \"" + rs::ToUtf8(g.caption) + "\"");
         c.app->set_help_flag("--help", "This generator's settings");
         c.app->add_option("--input", c.input, "Input CSV file")->required();
         c.app->add_option("--output", c.output, "Output folder")->required();
@@ -110,60 +119,64 @@ int Main(std::vector<std::string> args) {
         c.app->add_option("--codepage", c.codepage, "windows-NNN or utf-8");
         c.app->add_flag("--verbose", c.verbose, "List the files written");
     }
-    if (args.empty()) {
-        Write(stderr, Usage());
-        return kUsage;
-    }
-    try {
-        std::reverse(args.begin(), args.end());
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
+
+    // The generator's subcommand given, if any.
+    const Command* Given() const {
         for (const auto& c : commands)
-            if (c.app->parsed()) {
-                Write(stdout, Describe(*c.spec));
-                return 0;
-            }
-        Write(stdout, Usage());
-        return 0;
-    } catch (const CLI::ExtrasError&) {
-        Write(stderr, Unexpected(app) + "\n" + Usage());
-        return kUsage;
-    } catch (const CLI::ParseError& e) {
-        Write(stderr, std::string(e.what()) + "\n" + Usage());
-        return kUsage;
+            if (c.app->parsed()) return &c;
+        return nullptr;
     }
-    if (list) {
-        if (!app.get_subcommands().empty()) {
+
+    // Parses args; an exit code when that already ends the program (help, a usage error).
+    std::optional<int> Parse(std::vector<std::string> args) {
+        if (args.empty()) {
             Write(stderr, Usage());
             return kUsage;
         }
-        std::string out;
-        for (const auto* g : generators) out += Describe(*g);
-        Write(stdout, out);
-        return 0;
+        try {
+            std::reverse(args.begin(), args.end());
+            app.parse(args);
+        } catch (const CLI::CallForHelp&) {
+            const Command* c = Given();
+            Write(stdout, c ? Describe(*c->spec) : Usage());
+            return 0;
+        } catch (const CLI::ExtrasError&) {
+            Write(stderr, Unexpected(app) + "\n" + Usage());
+            return kUsage;
+        } catch (const CLI::ParseError& e) {
+            Write(stderr, std::string(e.what()) + "\n" + Usage());
+            return kUsage;
+        }
+        return std::nullopt;
     }
-    if (build.Parsed()) return build.Run();
-    const Command* cmd = nullptr;
-    for (const auto& c : commands)
-        if (c.app->parsed()) cmd = &c;
-    if (!cmd) {
+};
+
+int List(const Parser& p) {
+    if (!p.app.get_subcommands().empty()) {
         Write(stderr, Usage());
         return kUsage;
     }
-    if (cmd->app->count("--codepage") > 0) {  // an empty name is no page either
-        const auto page = rs::codepage::Normalize(cmd->codepage);
+    std::string out;
+    for (const Command& c : p.commands) out += Describe(*c.spec);
+    Write(stdout, out);
+    return 0;
+}
+
+// The run a generator's subcommand asks for; an exit code when it cannot be made.
+std::variant<rs::RunRequest, int> Request(const Command& cmd) {
+    if (cmd.app->count("--codepage") > 0) {  // an empty name is no page either
+        const auto page = rs::codepage::Normalize(cmd.codepage);
         if (!page) {
-            Write(stderr, "Unsupported code page: " + cmd->codepage + "\n");
+            Write(stderr, "Unsupported code page: " + cmd.codepage + "\n");
             return kUsage;
         }
         rs::codepage::SetAnsi(*page);
     }
-
-    const rs::GeneratorSpec& g = *cmd->spec;
+    const rs::GeneratorSpec& g = *cmd.spec;
     // Paths are bytes: what is not UTF-8 in them comes back unchanged when the files are opened.
-    rs::RunRequest request{rs::FromPathBytes(cmd->input), rs::FromPathBytes(cmd->output), rs::Settings(g.settings)};
+    rs::RunRequest request{rs::FromPathBytes(cmd.input), rs::FromPathBytes(cmd.output), rs::Settings(g.settings)};
     std::vector<std::pair<std::string, std::u16string>> values;
-    for (const auto& set : cmd->sets) {
+    for (const auto& set : cmd.sets) {
         const size_t eq = set.find('=');
         if (eq == std::string::npos) {
             Write(stderr, "--set takes NAME=VALUE, not \"" + set + "\"\n");
@@ -176,11 +189,29 @@ int Main(std::vector<std::string> args) {
         }
     }
     rs::ApplySettings(g, values, request.settings);
+    return request;
+}
 
+int RunGenerator(const Command& cmd, const rs::RunRequest& request) {
     CliReporter reporter;
-    reporter.verbose = cmd->verbose;
+    reporter.verbose = cmd.verbose;
     rs::Sheet slCSVFile;
-    return rs::Run(g, request, slCSVFile, reporter) == rs::RunStatus::Ok ? 0 : 1;
+    return rs::Run(*cmd.spec, request, slCSVFile, reporter) == rs::RunStatus::Ok ? 0 : 1;
+}
+
+int Main(std::vector<std::string> args) {
+    Parser p;
+    if (const auto done = p.Parse(std::move(args))) return *done;
+    if (p.list) return List(p);
+    if (p.build->Parsed()) return p.build->Run();
+    const Command* cmd = p.Given();
+    if (!cmd) {
+        Write(stderr, Usage());
+        return kUsage;
+    }
+    const auto request = Request(*cmd);
+    if (const int* code = std::get_if<int>(&request)) return *code;
+    return RunGenerator(*cmd, std::get<rs::RunRequest>(request));
 }
 
 }  // namespace
