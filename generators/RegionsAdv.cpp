@@ -65,6 +65,49 @@ void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerC
 // Population percentages above 100 are written as 100.
 std::u16string CappedPerc(std::u16string_view value) { return ITS(std::min(Number(value), 100)); }
 
+// One row's values, by the names of their columns.
+struct Row {
+    std::u16string_view Region, Transport, Development, CityName, CityLevel, PortLevel, FortName, FortLevel,
+        RegionStyle, BlockState, VP, Supply, Ammo, Money, WSU, Conscripts, DeJure, PopTotal, Militancy, Content,
+        Aristos, Upper, Middle, Workers, Peasants, Serviles, Education, Religion, Ethnics, Faction1, Loyalty1,
+        Control1, Colonial1, ColStatus1, Faction2, Loyalty2, Control2, Colonial2, ColStatus2, Faction3, Loyalty3,
+        Control3, Colonial3, KnownRes, Explored;
+    std::array<std::u16string_view, kMerCount> res;
+};
+
+// The sheet's layout: each value's column. With the five asset columns (cbResources5) they follow VP,
+// and every later column moves five places to the right. Columns 5, 6, 16, 26, 27 and 45 are read by nothing.
+struct Column {
+    std::u16string_view Row::*value;
+    int col;
+};
+constexpr int kLastBeforeAssets = 14;  // VP
+constexpr int kAssetShift = 5;
+constexpr Column kLayout[] = {
+    {&Row::Region, 2},      {&Row::Transport, 3},   {&Row::Development, 4}, {&Row::CityName, 7},
+    {&Row::CityLevel, 8},   {&Row::PortLevel, 9},   {&Row::FortName, 10},   {&Row::FortLevel, 11},
+    {&Row::RegionStyle, 12}, {&Row::BlockState, 13}, {&Row::VP, 14},        {&Row::DeJure, 15},
+    {&Row::PopTotal, 17},   {&Row::Militancy, 18},  {&Row::Content, 19},    {&Row::Aristos, 20},
+    {&Row::Upper, 21},      {&Row::Middle, 22},     {&Row::Workers, 23},    {&Row::Peasants, 24},
+    {&Row::Serviles, 25},   {&Row::Education, 28},  {&Row::Religion, 29},   {&Row::Ethnics, 30},
+    {&Row::Faction1, 31},   {&Row::Loyalty1, 32},   {&Row::Control1, 33},   {&Row::Colonial1, 34},
+    {&Row::ColStatus1, 35}, {&Row::Faction2, 36},   {&Row::Loyalty2, 37},   {&Row::Control2, 38},
+    {&Row::Colonial2, 39},  {&Row::ColStatus2, 40}, {&Row::Faction3, 41},   {&Row::Loyalty3, 42},
+    {&Row::Control3, 43},   {&Row::Colonial3, 44},  {&Row::KnownRes, 70},   {&Row::Explored, 71},
+};
+// Only with cbResources5, at these columns.
+constexpr Column kAssets[] = {
+    {&Row::Supply, 15}, {&Row::Ammo, 16}, {&Row::Money, 17}, {&Row::WSU, 18}, {&Row::Conscripts, 19},
+};
+constexpr int kFirstResource = 46;  // then one column each, in kSheetOrder
+
+void ReadRow(const Fields& f, bool assets, Row& r) {
+    const auto at = [&](int col) { return f[assets && col > kLastBeforeAssets ? col + kAssetShift : col]; };
+    for (const Column& c : kLayout) r.*c.value = at(c.col);
+    for (const Column& c : kAssets) r.*c.value = assets ? f[c.col] : std::u16string_view();
+    for (size_t k = 0; k < kSheetOrder.size(); ++k) r.res[kSheetOrder[k]] = at(kFirstResource + static_cast<int>(k));
+}
+
 Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
     // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
     const std::u16string FileName = ScriptName(slCSVFile, [](const Fields& f) { return f[2] == kNull || f[2].empty(); });
@@ -72,120 +115,88 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
     std::u16string cuFaction, cuRegion;
     if (set.cbExplo) out.Add(u"SetRegionsAllKnown");
     Fields f;
-    std::array<std::u16string_view, kMerCount> res;
+    Row r;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
         WalkedRows(i);
         f.Read(slCSVFile, i);
         if (IsScriptNameRow(f)) continue;
-        // The running column counter: every column costs one step, read or not, so the five
-        // x5 columns shift everything after them.
-        int Index = 1;
-        const auto ii = [&Index] { return ++Index; };
-        const auto next = [&] { return f[ii()]; };
-        const std::u16string_view Region = next(), Transport = next(), Development = next();
-        ii(), ii();
-        const std::u16string_view CityName = next(), CityLevel = next(), PortLevel = next(), FortName = next(),
-                                  FortLevel = next(), RegionStyle = next(), BlockState = next(), VP = next();
-        std::u16string_view Supply, Ammo, Money, WSU, Conscripts;
-        if (set.cbResources5) {
-            Supply = next();
-            Ammo = next();
-            Money = next();
-            WSU = next();
-            Conscripts = next();
-        }
-        const std::u16string_view DeJure = next();
-        ii();
-        const std::u16string_view PopTotal = next(), Militancy = next(), Content = next(), Aristos = next(),
-                                  Upper = next(), Middle = next(), Workers = next(), Peasants = next(),
-                                  Serviles = next();
-        ii(), ii();
-        const std::u16string_view Education = next(), Religion = next(), Ethnics = next();
-        const std::u16string_view Faction1 = next(), Loyalty1 = next(), Control1 = next(), Colonial1 = next(),
-                                  ColStatus1 = next();
-        const std::u16string_view Faction2 = next(), Loyalty2 = next(), Control2 = next(), Colonial2 = next(),
-                                  ColStatus2 = next();
-        const std::u16string_view Faction3 = next(), Loyalty3 = next(), Control3 = next(), Colonial3 = next();
-        ii();
-        for (Mer m : kSheetOrder) res[m] = next();
-        const std::u16string_view KnownRes = next(), Explored = next();
-
-        if (Region == kNull || Region.empty()) break;
+        ReadRow(f, set.cbResources5, r);
+        if (r.Region == kNull || r.Region.empty()) break;
 
         // Region.
-        if (Faction1 != kNull && Faction1 != cuFaction) {
-            cuFaction = Faction1;
-            SelectFaction(out, Faction1);
+        if (r.Faction1 != kNull && r.Faction1 != cuFaction) {
+            cuFaction = r.Faction1;
+            SelectFaction(out, r.Faction1);
         }
-        if (Region != cuRegion) {
-            cuRegion = Region;
+        if (r.Region != cuRegion) {
+            cuRegion = r.Region;
             out.Add({});
-            SelectRegion(out, Region);
+            SelectRegion(out, r.Region);
         }
-        if (BlockState != u"0") AddLine(out, u"BlockState = ", BlockState);
-        if (Number(VP) > 0) AddLine(out, u"VP = ", VP);
-        if (DeJure != kNull) AddLine(out, u"SetDeJure = ", DeJure);
-        if (Number(Supply) > 0 || Number(Ammo) > 0 || Number(Money) > 0 || Number(WSU) > 0 || Number(Conscripts) > 0)
-            AddLine(out, {u"ChangeAssetsProd = ", Supply, u"|", Ammo, u"|", u"0", u"|", Money, u"|", WSU, u"|",
-                          Conscripts});
-        if (Faction1 == kNull) continue;
+        if (r.BlockState != u"0") AddLine(out, u"BlockState = ", r.BlockState);
+        if (Number(r.VP) > 0) AddLine(out, u"VP = ", r.VP);
+        if (r.DeJure != kNull) AddLine(out, u"SetDeJure = ", r.DeJure);
+        if (Number(r.Supply) > 0 || Number(r.Ammo) > 0 || Number(r.Money) > 0 || Number(r.WSU) > 0 || Number(r.Conscripts) > 0)
+            AddLine(out, {u"ChangeAssetsProd = ", r.Supply, u"|", r.Ammo, u"|", u"0", u"|", r.Money, u"|", r.WSU, u"|",
+                          r.Conscripts});
+        if (r.Faction1 == kNull) continue;
 
         // Factions.
-        AddLine(out, u"SetControl = ", Control1);
-        AddLine(out, u"SetLoyalty = ", Loyalty1);
-        if (Colonial1 != u"0") AddLine(out, u"ColonialPen = ", Colonial1);
-        if (ColStatus1 != kNull) AddLine(out, u"ColStatus = ", ColStatus1);
+        AddLine(out, u"SetControl = ", r.Control1);
+        AddLine(out, u"SetLoyalty = ", r.Loyalty1);
+        if (r.Colonial1 != u"0") AddLine(out, u"ColonialPen = ", r.Colonial1);
+        if (r.ColStatus1 != kNull) AddLine(out, u"ColStatus = ", r.ColStatus1);
         // The second and third factions; the third has no colonial status column.
         const auto other = [&](std::u16string_view Faction, std::u16string_view Control, std::u16string_view Loyalty,
                                std::u16string_view Colonial, const std::u16string_view* ColStatus) {
             if (Faction == cuFaction || Faction == kNull) return;
             cuFaction = Faction;
             SelectFaction(out, Faction);
-            SelectRegion(out, Region);
+            SelectRegion(out, r.Region);
             AddLine(out, u"SetControl = ", Control);
             AddLine(out, u"SetLoyalty = ", Loyalty);
             if (Colonial != u"0") AddLine(out, u"ColonialPen = ", Colonial);
             if (ColStatus && *ColStatus != kNull) AddLine(out, u"ColStatus = ", *ColStatus);
         };
-        other(Faction2, Control2, Loyalty2, Colonial2, &ColStatus2);
-        other(Faction3, Control3, Loyalty3, Colonial3, nullptr);
-        if (cuFaction != Faction1) {
-            cuFaction = Faction1;
-            SelectFaction(out, Faction1);
-            SelectRegion(out, Region);
+        other(r.Faction2, r.Control2, r.Loyalty2, r.Colonial2, &r.ColStatus2);
+        other(r.Faction3, r.Control3, r.Loyalty3, r.Colonial3, nullptr);
+        if (cuFaction != r.Faction1) {
+            cuFaction = r.Faction1;
+            SelectFaction(out, r.Faction1);
+            SelectRegion(out, r.Region);
         }
 
         // Region properties.
-        if (Transport != u"0") AddLine(out, u"Transport = ", Transport);
-        if (Development != u"0") AddLine(out, u"Development = ", Development);
-        if (Number(RegionStyle) >= 0) AddLine(out, u"RegionStyle = ", RegionStyle);
+        if (r.Transport != u"0") AddLine(out, u"Transport = ", r.Transport);
+        if (r.Development != u"0") AddLine(out, u"Development = ", r.Development);
+        if (Number(r.RegionStyle) >= 0) AddLine(out, u"RegionStyle = ", r.RegionStyle);
 
         // Population.
-        if (PopTotal != u"0") AddLine(out, u"SetPopTotalRaw = ", PopTotal);
-        if (Militancy != u"0") AddLine(out, u"PopMilitancyPerc = ", CappedPerc(Militancy));
-        if (Content != u"0") AddLine(out, u"PopContentPerc = ", CappedPerc(Content));
-        if (Aristos != u"0") AddLine(out, u"SetAristosPercRaw = ", Aristos);
-        if (Upper != u"0") AddLine(out, u"SetUpperPercRaw = ", Upper);
-        if (Middle != u"0") AddLine(out, u"SetMiddlePercRaw = ", Middle);
-        if (Workers != u"0") AddLine(out, u"SetWorkersPercRaw = ", Workers);
-        if (Peasants != u"0") AddLine(out, u"SetPeasantsPercRaw = ", Peasants);
-        if (Serviles != u"0") AddLine(out, u"SetServilesPercRaw = ", Serviles);
-        if (Education != u"0") AddLine(out, u"PopEducationPerc = ", Education);
-        if (Religion != u"0") AddLine(out, u"ChgPopReligions = ", Religion);
-        if (Ethnics != u"0") AddLine(out, u"ChgPopEthnics = ", Ethnics);
+        if (r.PopTotal != u"0") AddLine(out, u"SetPopTotalRaw = ", r.PopTotal);
+        if (r.Militancy != u"0") AddLine(out, u"PopMilitancyPerc = ", CappedPerc(r.Militancy));
+        if (r.Content != u"0") AddLine(out, u"PopContentPerc = ", CappedPerc(r.Content));
+        if (r.Aristos != u"0") AddLine(out, u"SetAristosPercRaw = ", r.Aristos);
+        if (r.Upper != u"0") AddLine(out, u"SetUpperPercRaw = ", r.Upper);
+        if (r.Middle != u"0") AddLine(out, u"SetMiddlePercRaw = ", r.Middle);
+        if (r.Workers != u"0") AddLine(out, u"SetWorkersPercRaw = ", r.Workers);
+        if (r.Peasants != u"0") AddLine(out, u"SetPeasantsPercRaw = ", r.Peasants);
+        if (r.Serviles != u"0") AddLine(out, u"SetServilesPercRaw = ", r.Serviles);
+        if (r.Education != u"0") AddLine(out, u"PopEducationPerc = ", r.Education);
+        if (r.Religion != u"0") AddLine(out, u"ChgPopReligions = ", r.Religion);
+        if (r.Ethnics != u"0") AddLine(out, u"ChgPopEthnics = ", r.Ethnics);
 
         // Structures; this format has no village.
-        if (Number(CityLevel) > 0) AddStruc(out, u"City", CityName, CityLevel);
-        if (!CityName.empty()) AddLine(out, u"PlannedCityName = ", CityName);
-        if (Number(FortLevel) != 0) AddStruc(out, u"Fort", FortName, FortLevel);
-        if (PortLevel != u"0") AddStruc(out, u"Port", u"_genName", PortLevel);
+        if (Number(r.CityLevel) > 0) AddStruc(out, u"City", r.CityName, r.CityLevel);
+        if (!r.CityName.empty()) AddLine(out, u"PlannedCityName = ", r.CityName);
+        if (Number(r.FortLevel) != 0) AddStruc(out, u"Fort", r.FortName, r.FortLevel);
+        if (r.PortLevel != u"0") AddStruc(out, u"Port", u"_genName", r.PortLevel);
 
         // Resource sites and exploration.
-        AddResources(out, res, KnownRes);
-        if (Explored == u"1")
-            AddLine(out, u"SetKnownRegions     = $", Region);
-        else if (Explored == u"0")
-            AddLine(out, u"SetUnknownRegions     = $", Region);
+        AddResources(out, r.res, r.KnownRes);
+        if (r.Explored == u"1")
+            AddLine(out, u"SetKnownRegions     = $", r.Region);
+        else if (r.Explored == u"0")
+            AddLine(out, u"SetUnknownRegions     = $", r.Region);
     }
     if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner");
     return EndWithPlainName(FileName);
