@@ -171,6 +171,14 @@ TEST(Primitives, TrimUpperPos) {
     EXPECT_EQ(Trim(u"\t \r\n a b \x01\x1F "), u"a b");
     EXPECT_EQ(Trim(u"\u00A0a\u00A0"), u"\u00A0a\u00A0");  // only codes 32 and below
     EXPECT_EQ(UpperCase(u"abz\u00E9\u00FF{"), u"ABZ\u00E9\u00FF{");
+    // The same letter case without the copy: ASCII letters only, and the whole of both.
+    EXPECT_TRUE(UpperEquals(u"ScriptName", u"SCRIPTNAME"));
+    EXPECT_TRUE(UpperEquals(u"", u""));
+    for (const char16_t* other : {u"SCRIPTNAM", u"SCRIPTNAMES", u"scriptname", u"SCRIPT NAME"})
+        EXPECT_FALSE(UpperEquals(u"ScriptName", other)) << ToUtf8(other);
+    EXPECT_FALSE(UpperEquals(u"\u00E9", u"\u00C9"));
+    EXPECT_EQ(Number(u" 12 "), 12);
+    for (const char16_t* none : {u"", u"1m", u"x"}) EXPECT_EQ(Number(none), 0) << ToUtf8(none);
     EXPECT_EQ(Pos(u"//", u"12//note"), 3);
     EXPECT_EQ(Pos(u"X", u"abc"), 0);
     EXPECT_EQ(Pos(u"a", u"A"), 0);
