@@ -62,9 +62,6 @@ void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerC
     }
 }
 
-// Population percentages above 100 are written as 100.
-std::u16string CappedPerc(std::u16string_view value) { return ITS(std::min(Number(value), 100)); }
-
 // One row's values, by the names of their columns.
 struct Row {
     std::u16string_view Region, Transport, Development, CityName, CityLevel, PortLevel, FortName, FortLevel,
@@ -108,12 +105,123 @@ void ReadRow(const Fields& f, bool assets, Row& r) {
     for (size_t k = 0; k < kSheetOrder.size(); ++k) r.res[kSheetOrder[k]] = at(kFirstResource + static_cast<int>(k));
 }
 
+// Lines written when their value is not "0", in this order; percentages above 100 are written as 100.
+struct ZeroLess {
+    std::u16string_view Row::*value;
+    std::u16string_view key;
+    bool capped = false;
+};
+constexpr ZeroLess kProperties[] = {{&Row::Transport, u"Transport = "}, {&Row::Development, u"Development = "}};
+constexpr ZeroLess kPopulation[] = {
+    {&Row::PopTotal, u"SetPopTotalRaw = "},       {&Row::Militancy, u"PopMilitancyPerc = ", true},
+    {&Row::Content, u"PopContentPerc = ", true},  {&Row::Aristos, u"SetAristosPercRaw = "},
+    {&Row::Upper, u"SetUpperPercRaw = "},         {&Row::Middle, u"SetMiddlePercRaw = "},
+    {&Row::Workers, u"SetWorkersPercRaw = "},     {&Row::Peasants, u"SetPeasantsPercRaw = "},
+    {&Row::Serviles, u"SetServilesPercRaw = "},   {&Row::Education, u"PopEducationPerc = "},
+    {&Row::Religion, u"ChgPopReligions = "},      {&Row::Ethnics, u"ChgPopEthnics = "},
+};
+
+template <size_t N>
+void AddUnlessZero(OutputWriter& out, const Row& r, const ZeroLess (&lines)[N]) {
+    for (const ZeroLess& l : lines) {
+        const std::u16string_view v = r.*l.value;
+        if (v == u"0") continue;
+        if (l.capped) AddLine(out, l.key, ITS(std::min(Number(v), 100)));
+        else AddLine(out, l.key, v);
+    }
+}
+
+// The writer of one sheet: the faction and region selected last.
+class CitiesAdvWriter {
+public:
+    explicit CitiesAdvWriter(OutputWriter& out) : out_(out) {}
+
+    // Writes a row; false for the row that ends the sheet.
+    bool Add(const Row& r) {
+        if (r.Region == kNull || r.Region.empty()) return false;
+        AddRegion(r);
+        if (r.Faction1 == kNull) return true;
+        AddFactions(r);
+        AddProperties(r);
+        return true;
+    }
+
+private:
+    void AddRegion(const Row& r) {
+        if (r.Faction1 != kNull && r.Faction1 != faction_) {
+            faction_ = r.Faction1;
+            SelectFaction(out_, r.Faction1);
+        }
+        if (r.Region != region_) {
+            region_ = r.Region;
+            out_.Add({});
+            SelectRegion(out_, r.Region);
+        }
+        if (r.BlockState != u"0") AddLine(out_, u"BlockState = ", r.BlockState);
+        if (Number(r.VP) > 0) AddLine(out_, u"VP = ", r.VP);
+        if (r.DeJure != kNull) AddLine(out_, u"SetDeJure = ", r.DeJure);
+        if (Number(r.Supply) > 0 || Number(r.Ammo) > 0 || Number(r.Money) > 0 || Number(r.WSU) > 0 ||
+            Number(r.Conscripts) > 0)
+            AddLine(out_, {u"ChangeAssetsProd = ", r.Supply, u"|", r.Ammo, u"|", u"0", u"|", r.Money, u"|", r.WSU, u"|",
+                           r.Conscripts});
+    }
+
+    void AddFactions(const Row& r) {
+        AddLine(out_, u"SetControl = ", r.Control1);
+        AddLine(out_, u"SetLoyalty = ", r.Loyalty1);
+        if (r.Colonial1 != u"0") AddLine(out_, u"ColonialPen = ", r.Colonial1);
+        if (r.ColStatus1 != kNull) AddLine(out_, u"ColStatus = ", r.ColStatus1);
+        // The third has no colonial status column.
+        AddOtherFaction(r, r.Faction2, r.Control2, r.Loyalty2, r.Colonial2, &r.ColStatus2);
+        AddOtherFaction(r, r.Faction3, r.Control3, r.Loyalty3, r.Colonial3, nullptr);
+        if (faction_ != r.Faction1) {
+            faction_ = r.Faction1;
+            SelectFaction(out_, r.Faction1);
+            SelectRegion(out_, r.Region);
+        }
+    }
+
+    void AddOtherFaction(const Row& r, std::u16string_view Faction, std::u16string_view Control,
+                         std::u16string_view Loyalty, std::u16string_view Colonial, const std::u16string_view* ColStatus) {
+        if (Faction == faction_ || Faction == kNull) return;
+        faction_ = Faction;
+        SelectFaction(out_, Faction);
+        SelectRegion(out_, r.Region);
+        AddLine(out_, u"SetControl = ", Control);
+        AddLine(out_, u"SetLoyalty = ", Loyalty);
+        if (Colonial != u"0") AddLine(out_, u"ColonialPen = ", Colonial);
+        if (ColStatus && *ColStatus != kNull) AddLine(out_, u"ColStatus = ", *ColStatus);
+    }
+
+    void AddProperties(const Row& r) {
+        AddUnlessZero(out_, r, kProperties);
+        if (Number(r.RegionStyle) >= 0) AddLine(out_, u"RegionStyle = ", r.RegionStyle);
+        AddUnlessZero(out_, r, kPopulation);
+
+        // Structures; this format has no village.
+        if (Number(r.CityLevel) > 0) AddStruc(out_, u"City", r.CityName, r.CityLevel);
+        if (!r.CityName.empty()) AddLine(out_, u"PlannedCityName = ", r.CityName);
+        if (Number(r.FortLevel) != 0) AddStruc(out_, u"Fort", r.FortName, r.FortLevel);
+        if (r.PortLevel != u"0") AddStruc(out_, u"Port", u"_genName", r.PortLevel);
+
+        // Resource sites and exploration.
+        AddResources(out_, r.res, r.KnownRes);
+        if (r.Explored == u"1")
+            AddLine(out_, u"SetKnownRegions     = $", r.Region);
+        else if (r.Explored == u"0")
+            AddLine(out_, u"SetUnknownRegions     = $", r.Region);
+    }
+
+    OutputWriter& out_;
+    std::u16string faction_, region_;
+};
+
 Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
     // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
     const std::u16string FileName = ScriptName(slCSVFile, [](const Fields& f) { return f[2] == kNull || f[2].empty(); });
     OutputWriter& out = Open(ctx, FileName);
-    std::u16string cuFaction, cuRegion;
     if (set.cbExplo) out.Add(u"SetRegionsAllKnown");
+    CitiesAdvWriter writer(out);
     Fields f;
     Row r;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
@@ -121,82 +229,7 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
         f.Read(slCSVFile, i);
         if (IsScriptNameRow(f)) continue;
         ReadRow(f, set.cbResources5, r);
-        if (r.Region == kNull || r.Region.empty()) break;
-
-        // Region.
-        if (r.Faction1 != kNull && r.Faction1 != cuFaction) {
-            cuFaction = r.Faction1;
-            SelectFaction(out, r.Faction1);
-        }
-        if (r.Region != cuRegion) {
-            cuRegion = r.Region;
-            out.Add({});
-            SelectRegion(out, r.Region);
-        }
-        if (r.BlockState != u"0") AddLine(out, u"BlockState = ", r.BlockState);
-        if (Number(r.VP) > 0) AddLine(out, u"VP = ", r.VP);
-        if (r.DeJure != kNull) AddLine(out, u"SetDeJure = ", r.DeJure);
-        if (Number(r.Supply) > 0 || Number(r.Ammo) > 0 || Number(r.Money) > 0 || Number(r.WSU) > 0 || Number(r.Conscripts) > 0)
-            AddLine(out, {u"ChangeAssetsProd = ", r.Supply, u"|", r.Ammo, u"|", u"0", u"|", r.Money, u"|", r.WSU, u"|",
-                          r.Conscripts});
-        if (r.Faction1 == kNull) continue;
-
-        // Factions.
-        AddLine(out, u"SetControl = ", r.Control1);
-        AddLine(out, u"SetLoyalty = ", r.Loyalty1);
-        if (r.Colonial1 != u"0") AddLine(out, u"ColonialPen = ", r.Colonial1);
-        if (r.ColStatus1 != kNull) AddLine(out, u"ColStatus = ", r.ColStatus1);
-        // The second and third factions; the third has no colonial status column.
-        const auto other = [&](std::u16string_view Faction, std::u16string_view Control, std::u16string_view Loyalty,
-                               std::u16string_view Colonial, const std::u16string_view* ColStatus) {
-            if (Faction == cuFaction || Faction == kNull) return;
-            cuFaction = Faction;
-            SelectFaction(out, Faction);
-            SelectRegion(out, r.Region);
-            AddLine(out, u"SetControl = ", Control);
-            AddLine(out, u"SetLoyalty = ", Loyalty);
-            if (Colonial != u"0") AddLine(out, u"ColonialPen = ", Colonial);
-            if (ColStatus && *ColStatus != kNull) AddLine(out, u"ColStatus = ", *ColStatus);
-        };
-        other(r.Faction2, r.Control2, r.Loyalty2, r.Colonial2, &r.ColStatus2);
-        other(r.Faction3, r.Control3, r.Loyalty3, r.Colonial3, nullptr);
-        if (cuFaction != r.Faction1) {
-            cuFaction = r.Faction1;
-            SelectFaction(out, r.Faction1);
-            SelectRegion(out, r.Region);
-        }
-
-        // Region properties.
-        if (r.Transport != u"0") AddLine(out, u"Transport = ", r.Transport);
-        if (r.Development != u"0") AddLine(out, u"Development = ", r.Development);
-        if (Number(r.RegionStyle) >= 0) AddLine(out, u"RegionStyle = ", r.RegionStyle);
-
-        // Population.
-        if (r.PopTotal != u"0") AddLine(out, u"SetPopTotalRaw = ", r.PopTotal);
-        if (r.Militancy != u"0") AddLine(out, u"PopMilitancyPerc = ", CappedPerc(r.Militancy));
-        if (r.Content != u"0") AddLine(out, u"PopContentPerc = ", CappedPerc(r.Content));
-        if (r.Aristos != u"0") AddLine(out, u"SetAristosPercRaw = ", r.Aristos);
-        if (r.Upper != u"0") AddLine(out, u"SetUpperPercRaw = ", r.Upper);
-        if (r.Middle != u"0") AddLine(out, u"SetMiddlePercRaw = ", r.Middle);
-        if (r.Workers != u"0") AddLine(out, u"SetWorkersPercRaw = ", r.Workers);
-        if (r.Peasants != u"0") AddLine(out, u"SetPeasantsPercRaw = ", r.Peasants);
-        if (r.Serviles != u"0") AddLine(out, u"SetServilesPercRaw = ", r.Serviles);
-        if (r.Education != u"0") AddLine(out, u"PopEducationPerc = ", r.Education);
-        if (r.Religion != u"0") AddLine(out, u"ChgPopReligions = ", r.Religion);
-        if (r.Ethnics != u"0") AddLine(out, u"ChgPopEthnics = ", r.Ethnics);
-
-        // Structures; this format has no village.
-        if (Number(r.CityLevel) > 0) AddStruc(out, u"City", r.CityName, r.CityLevel);
-        if (!r.CityName.empty()) AddLine(out, u"PlannedCityName = ", r.CityName);
-        if (Number(r.FortLevel) != 0) AddStruc(out, u"Fort", r.FortName, r.FortLevel);
-        if (r.PortLevel != u"0") AddStruc(out, u"Port", u"_genName", r.PortLevel);
-
-        // Resource sites and exploration.
-        AddResources(out, r.res, r.KnownRes);
-        if (r.Explored == u"1")
-            AddLine(out, u"SetKnownRegions     = $", r.Region);
-        else if (r.Explored == u"0")
-            AddLine(out, u"SetUnknownRegions     = $", r.Region);
+        if (!writer.Add(r)) break;
     }
     if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner");
     return EndWithPlainName(FileName);
