@@ -6,6 +6,7 @@
 #include "text/Sheet.h"
 #include "text/Utf.h"
 
+#include "core/Frame.h"
 #include "recipe/Toml.h"
 
 #include <algorithm>
@@ -315,7 +316,7 @@ private:
         } catch (const std::exception& e) {
             rep.TakeTurn();
             rep.result.outcome = Outcome::Failed;
-            rep.result.messages.push_back(FromUtf8(e.what()));
+            rep.result.messages.push_back(FailureText(e));
         }
         for (const auto& p : rep.result.written) turns_.written.insert(canon_(p));
         rep.result.seconds = std::max(0.0, Since(start) - rep.waited);
