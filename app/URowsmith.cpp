@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/Mnemonics.h"
 #include "app/PageLayout.h"
+#include "app/QtText.h"
 #include "app/LocalPath.h"
 #include "app/RunWorker.h"
 #include "app/UpDown.h"
@@ -64,12 +65,9 @@ constexpr int kNoteMaxWidth = 420;
 constexpr int kNoteMinWidth = 160;
 constexpr int kButtonMinWidth = 96;
 
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::u16string U(const QString& s) { return s.toStdU16String(); }
 
 // Captions of buttons, boxes and tabs: an "&" is text, not a keyboard mnemonic.
-QString Caption(std::u16string_view s) { return Q(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString Caption(std::u16string_view s) { return ToQString(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 // Where the pages place some of their texts, beyond the rule that a generator's first label heads
 // its part of the page and the others follow its settings; and which are bold.
@@ -314,7 +312,7 @@ struct TMain::PageBuild {
 void TMain::BuildPage(const PageSpec& spec) {
     Page& page = pages_[spec.control];
     auto* sheet = new QWidget(PageControl);
-    sheet->setObjectName(Q(spec.control));
+    sheet->setObjectName(ToQString(spec.control));
     sheet->setFont(font());
     PageControl->addTab(sheet, Caption(spec.caption));
     page.sheet = sheet;
@@ -329,7 +327,7 @@ void TMain::BuildPage(const PageSpec& spec) {
     scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls, not to their frame
     box->addWidget(scroll);
     auto* content = new QWidget;
-    content->setObjectName(Q(spec.control) + QStringLiteral("Content"));
+    content->setObjectName(ToQString(spec.control) + QStringLiteral("Content"));
     scroll->setWidget(content);
 
     PageBuild b{spec, page, scroll, content, {}, {}, {}, {}};
@@ -389,11 +387,11 @@ QWidget* TMain::MakeText(PageBuild& b, const PageText& t) {
     if (!b.madeTexts.insert(t.control).second) return nullptr;  // shared with an earlier generator of the page
     QWidget* w = nullptr;
     if (t.kind == PageText::Kind::Label) {
-        w = PlainLabel(Q(t.text), Q(t.control), b.content);
+        w = PlainLabel(ToQString(t.text), ToQString(t.control), b.content);
     } else {
         auto* note = new QPlainTextEdit(b.content);
-        note->setObjectName(Q(t.control));
-        note->setPlainText(Q(t.text));
+        note->setObjectName(ToQString(t.control));
+        note->setPlainText(ToQString(t.text));
         note->setTabChangesFocus(true);  // Tab moves on; the notes are read by nothing
         w = note;
     }
@@ -427,7 +425,7 @@ Block TMain::FieldBlock(PageBuild& b, const SettingSpec& s) {
     Block block;
     QWidget* field = (this->*editor->second)(b, s, block);
     if (!s.hint.empty()) {
-        field->setToolTip(PlainToolTip(Q(s.hint)));
+        field->setToolTip(PlainToolTip(ToQString(s.hint)));
         field->setCursor(Qt::WhatsThisCursor);
     }
     b.page.fields[s.name] = field;
@@ -436,8 +434,8 @@ Block TMain::FieldBlock(PageBuild& b, const SettingSpec& s) {
 }
 
 QWidget* TMain::LineEditor(PageBuild& b, const SettingSpec& s, Block& block) {
-    const QString name = Q(s.name);
-    auto* edit = new QLineEdit(Q(s.value), b.content);
+    const QString name = ToQString(s.name);
+    auto* edit = new QLineEdit(ToQString(s.value), b.content);
     edit->setObjectName(name);
     const int width = s.kind != SettingKind::Text ? kNumberFieldWidth
                       : s.quick.empty()          ? kTextFieldWidth
@@ -445,18 +443,18 @@ QWidget* TMain::LineEditor(PageBuild& b, const SettingSpec& s, Block& block) {
     edit->setFixedWidth(width);
     // A number read with STI: a typo such as "1m" would silently read as 0.
     if (s.kind != SettingKind::Text) edit->setValidator(new QRegularExpressionValidator(NumberPattern(), edit));
-    QLabel* label = PlainLabel(Q(s.label), name + QStringLiteral("Label"), b.content);
+    QLabel* label = PlainLabel(ToQString(s.label), name + QStringLiteral("Label"), b.content);
     label->setBuddy(edit);
     block.left.push_back(label);
     if (!s.note.empty()) {
-        QLabel* note = PlainLabel(Q(s.note), name + QStringLiteral("Note"), b.content);
+        QLabel* note = PlainLabel(ToQString(s.note), name + QStringLiteral("Note"), b.content);
         note->setProperty("note", true);
         block.left.push_back(note);
     }
     block.right.push_back(edit);
     if (!s.spinner.empty()) {
         auto* ud = new UpDown(edit, s.spinMin, s.spinMax, b.content);
-        ud->setObjectName(Q(s.spinner));
+        ud->setObjectName(ToQString(s.spinner));
         block.spinner = ud;
     }
     if (!s.quick.empty()) block.rowGap = 1;
@@ -466,7 +464,7 @@ QWidget* TMain::LineEditor(PageBuild& b, const SettingSpec& s, Block& block) {
 
 QWidget* TMain::QuickButtonFor(PageBuild& b, const QuickButton& q, QLineEdit* edit) {
     auto* button = new QToolButton(b.content);
-    button->setObjectName(Q(q.control));
+    button->setObjectName(ToQString(q.control));
     button->setText(Caption(q.caption));
     button->setFocusPolicy(Qt::StrongFocus);
     button->ensurePolished();
@@ -481,16 +479,16 @@ QWidget* TMain::QuickButtonFor(PageBuild& b, const QuickButton& q, QLineEdit* ed
 
 QWidget* TMain::CheckEditor(PageBuild& b, const SettingSpec& s, Block& block) {
     auto* check = new QCheckBox(Caption(s.label), b.content);
-    check->setObjectName(Q(s.name));
+    check->setObjectName(ToQString(s.name));
     check->setChecked(s.value == u"1");
-    b.keyed.push_back({check, Q(s.label), false});
+    b.keyed.push_back({check, ToQString(s.label), false});
     block.wide = true;
     block.right.push_back(check);
     return check;
 }
 
 QWidget* TMain::RadioEditor(PageBuild& b, const SettingSpec& s, Block& block) {
-    const QString name = Q(s.name);
+    const QString name = ToQString(s.name);
     auto* group = new QGroupBox(Caption(s.label), b.content);
     group->setObjectName(name);
     auto* items = new QVBoxLayout(group);
@@ -523,8 +521,8 @@ Block TMain::ButtonBlock(PageBuild& b, const GeneratorSpec& g) {
     block.wide = true;
     block.gapBefore = 10;
     auto* run = new QPushButton(Caption(g.caption), b.content);
-    run->setObjectName(Q(g.button));
-    b.keyed.push_back({run, Q(g.caption), true});
+    run->setObjectName(ToQString(g.button));
+    b.keyed.push_back({run, ToQString(g.caption), true});
     run->setMinimumWidth(kButtonMinWidth);
     const GeneratorSpec* spec = &g;
     connect(run, &QPushButton::clicked, this, [this, spec] { RunHandler([this, spec] { GeneratorClick(*spec); }); });
@@ -532,10 +530,10 @@ Block TMain::ButtonBlock(PageBuild& b, const GeneratorSpec& g) {
     block.right.push_back(run);
     if (!g.helpButton.empty()) {
         auto* help = new QPushButton(QStringLiteral("?"), b.content);
-        help->setObjectName(Q(g.helpButton));
+        help->setObjectName(ToQString(g.helpButton));
         help->setProperty("help", true);
         connect(help, &QPushButton::clicked, this, [this, spec] {
-            RunHandler([this, spec] { dialogs_.Message(this, Q(spec->helpText)); });
+            RunHandler([this, spec] { dialogs_.Message(this, ToQString(spec->helpText)); });
         });
         block.right.push_back(help);
     }
@@ -566,7 +564,7 @@ void TMain::PlacePage(PageBuild& b) {
 void TMain::LoadPreset(const PageSpec& spec, const SettingSpec& radio, size_t index) {
     if (index >= radio.presets.size()) return;
     const Page& page = pages_.at(spec.control);
-    for (const auto& [name, value] : radio.presets[index]) SetField(page, name, Q(value));
+    for (const auto& [name, value] : radio.presets[index]) SetField(page, name, ToQString(value));
 }
 
 bool TMain::SetField(const Page& page, const std::string& name, const QString& value) {
@@ -601,7 +599,7 @@ const QString kInputKey = QStringLiteral("edInputFile");
 const QString kOutputKey = QStringLiteral("edOutputPath");
 const QString kPageKey = QStringLiteral("page");
 QString FieldKey(const std::string& page, const std::string& field) {
-    return QStringLiteral("pages/") + Q(page) + QLatin1Char('/') + Q(field);
+    return QStringLiteral("pages/") + ToQString(page) + QLatin1Char('/') + ToQString(field);
 }
 }  // namespace
 
@@ -628,12 +626,12 @@ void TMain::SaveSettings() const {
 
 void TMain::DefaultsClick() {
     const Page& page = pages_.at(pageOrder_.at(static_cast<size_t>(PageControl->currentIndex())));
-    for (const SettingSpec* s : page.specs) SetField(page, s->name, Q(s->value));
+    for (const SettingSpec* s : page.specs) SetField(page, s->name, ToQString(s->value));
 }
 
 QString TMain::FieldText(const Page& page, const SettingSpec& s) const {
     const auto it = page.fields.find(s.name);
-    if (it == page.fields.end()) return Q(s.value);
+    if (it == page.fields.end()) return ToQString(s.value);
     if (auto* edit = qobject_cast<QLineEdit*>(it->second)) return edit->text();
     if (auto* check = qobject_cast<QCheckBox*>(it->second))
         return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
@@ -650,7 +648,7 @@ void TMain::GeneratorClick(const GeneratorSpec& g) {
 
     for (QPushButton* b : runButtons_) b->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    runCaption_ = Q(g.caption);
+    runCaption_ = ToQString(g.caption);
     if (runCaption_.endsWith(QStringLiteral("..."))) runCaption_.chop(3);  // "Running <caption>..." once
     runRequest_ = request;
     auto showBox = [this](RunWorker::Box kind, const QString& text) {
@@ -670,8 +668,8 @@ void TMain::GeneratorClick(const GeneratorSpec& g) {
 
 RunRequest TMain::ButtonRequest(const GeneratorSpec& g) const {
     const Page& page = pages_.at(generatorPage_.at(g.name));
-    RunRequest request{U(edInputFile->text()), U(edOutputPath->text()), Settings(g.settings)};
-    for (const SettingSpec& s : g.settings) request.settings.Set(s.name, U(FieldText(page, s)));
+    RunRequest request{FromQString(edInputFile->text()), FromQString(edOutputPath->text()), Settings(g.settings)};
+    for (const SettingSpec& s : g.settings) request.settings.Set(s.name, FromQString(FieldText(page, s)));
     return request;
 }
 
@@ -718,7 +716,7 @@ void TMain::EndRun() {
 
     const QString seconds = QString::number(result.seconds, 'f', 1);
     if (result.status == RunStatus::Ok) {
-        const QString folder = Q(runRequest_.outputPath);
+        const QString folder = ToQString(runRequest_.outputPath);
         QString what = QString::number(result.saved) + QStringLiteral(" files");
         // The one file by its name: the path is the folder, a separator and the name.
         if (result.saved == 1 && result.firstSaved.size() > folder.size() && result.firstSaved.startsWith(folder))
@@ -768,7 +766,7 @@ void TMain::BuildStatusLine() {
 void TMain::ChooseInputFile(const QString& fileName) {
     ODInput.fileName = fileName;
     edInputFile->setText(fileName);
-    edOutputPath->setText(Q(FolderOf(U(edInputFile->text()))));
+    edOutputPath->setText(ToQString(FolderOf(FromQString(edInputFile->text()))));
 }
 
 void TMain::sbInputClick() {
@@ -793,7 +791,7 @@ TMain::Dropped TMain::DroppedItem(const QMimeData* data) {
         // The path keeps its bytes; so does the test whether it is a folder.
         const QString path = LocalPath(url);
         std::error_code ec;
-        if (std::filesystem::is_directory(files::ToPath(U(path)), ec)) return {Dropped::Folder, path};
+        if (std::filesystem::is_directory(files::ToPath(FromQString(path)), ec)) return {Dropped::Folder, path};
         if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return {Dropped::Csv, path};
         return {Dropped::Other, path};
     }
