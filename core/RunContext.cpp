@@ -3,6 +3,8 @@
 #include "core/Limits.h"
 #include "text/Files.h"
 
+#include <algorithm>
+
 namespace rs {
 
 RunContext::RunContext(std::u16string outputFolder, Reporter& reporter)
@@ -27,6 +29,20 @@ void RunContext::SaveInBatch(std::u16string_view name, const LineList& lines) {
         auto f = std::make_unique<files::AtomicFile>(files::Join(folder_, name));
         lines.WriteTo(*f);
         batch_.push_back(std::move(f));
+    } catch (...) {
+        CommitSaves();  // the files written before this one stay
+        throw;
+    }
+    if (batch_.size() >= batchFiles_) CommitSaves();
+}
+
+void RunContext::SaveInBatch(OutputWriter& streamed) {
+    const auto s = std::find_if(streams_.begin(), streams_.end(),
+                                [&](const Streamed& t) { return t.writer.get() == &streamed; });
+    const std::unique_ptr<OutputWriter> writer = std::move(s->writer);
+    streams_.erase(s);
+    try {
+        batch_.push_back(writer->TakeFile());
     } catch (...) {
         CommitSaves();  // the files written before this one stay
         throw;

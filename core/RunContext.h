@@ -29,6 +29,8 @@ public:
     // outputs after the walk, in the order they were opened. With onlyWithLines an output that
     // got no line is not written at all (an earlier file of that name stays).
     OutputWriter& Stream(std::u16string_view name, bool onlyWithLines = false);
+    // A streamed output saved now, in the batch, as SaveInBatch saves a list; the frame leaves it.
+    void SaveInBatch(OutputWriter& streamed);
     void CommitStreams();
     // A new file in the temporary folder; returns its path.
     std::u16string SaveTempFile(std::u16string_view stem, const LineList& lines);

@@ -80,7 +80,8 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
     const int aliasColumn = Number(set.edAlias);
     const std::u16string& sep = set.edKeyToValueSeparator;
 
-    LineList slOutput, slAliases;
+    LineList slOutput;
+    OutputWriter& slAliases = ctx.Stream(set.edOutputExt + u"_" + u"Alias.ini");
     // Only the alias file: a row's own lines are just counted, against the cap they would meet.
     const long long rowCap = std::max(0LL, LineList::MaxLines());
     std::u16string Datas;
@@ -115,7 +116,7 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
             }
             slAliases.AddJoined({u"$", row[aliasColumn], sep, row[1]});
         }
-        ctx.SaveInBatch(set.edOutputExt + u"_" + u"Alias.ini", slAliases);
+        ctx.SaveInBatch(slAliases);
         ctx.CommitSaves();
     } catch (const RunAborted&) {
         throw;

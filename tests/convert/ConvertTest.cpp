@@ -128,6 +128,33 @@ TEST(Convert, AliasSaveFailureNamesTheLastRow) {
                                                           ToUtf8(dir.File("ini_Alias.ini")) + "\". " + test::IsFolder()});
 }
 
+// The alias file is written as the rows are read; a failure of it still comes at its save, after the
+// rows' own files, and names the last row.
+TEST(Convert, AliasSaveFailureAfterTheRowsFiles) {
+    std::string many = "A;B\n";
+    for (int i = 1; i <= 150000; ++i) many += std::to_string(i) + ";x\n";  // an alias file of more than a piece
+    struct AliasCase {
+        const char* what;
+        std::string sheet;
+        test::SettingList settings;
+        std::string lastRow;
+        std::vector<std::string> files;
+    };
+    const AliasCase cases[] = {
+        {"the rows' files stay", "A;B\n1;x\n2;y\n", {{"edIndexName", u"1"}}, "2;y", {"1.ini", "2.ini", "in.csv", "ini_Alias.ini"}},
+        {"a long alias file", many, {{"ckOnlyAlias", u"1"}}, "150000;x", {"in.csv", "ini_Alias.ini"}},
+    };
+    for (const AliasCase& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "ini_Alias.ini");
+        const auto r = RunGenerator("convert", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
+        EXPECT_TRUE(FailedWith(r, {}, {"Exception in line " + c.lastRow + "\nCannot create file \"" +
+                                       ToUtf8(dir.File("ini_Alias.ini")) + "\". " + test::IsFolder()}))
+            << c.what;
+        EXPECT_EQ(dir.List(), c.files) << c.what;
+    }
+}
+
 TEST(Convert, RunningTwiceGivesIdenticalFiles) {
     TempDir dir;
     const auto in = dir.Write("in.csv", "UID;Name;Type;Alias\n12;Paris;City;par\n");
