@@ -97,7 +97,7 @@ TEST_F(Recipes, AddToRecipeWritesThePagesButtonWithItsChangedFields) {
     EXPECT_EQ(ask.buttonCalls[1], (QStringList{"Make Script ZIFO - HEW - BUQ", "Make Script KTR - SAV and others..."}));
     const recipe::Recipe r = recipe::Load(recipe.toStdU16String());
     ASSERT_EQ(r.steps.size(), 2u);
-    EXPECT_EQ(r.steps[1].generator->name, "weather2");
+    EXPECT_EQ(r.steps[1].generator->name, "test-weather2");
     ask.recipes = {QString()};
     Click("btAddToRecipe");
     EXPECT_EQ(recipe::Load(recipe.toStdU16String()).steps.size(), 2u);
@@ -113,7 +113,7 @@ TEST_F(Recipes, BuildRecipeRunsTheStepsWithTheStatusLineShowingThem) {
                                                     "output = \"out\"\n"
                                                     "[[run]]\ngenerator = \"convert\"\ninput = \"a.csv\"\n"
                                                     "[[run]]\ngenerator = \"convert\"\ninput = \"none.csv\"\n"
-                                                    "[[run]]\ngenerator = \"weather2\"\ninput = \"w.csv\"\n"));
+                                                    "[[run]]\ngenerator = \"test-weather2\"\ninput = \"w.csv\"\n"));
     rs::test::gHoldWeather2 = true;
     ask.recipes = {QString::fromStdString(recipe)};
     Find<QPushButton>("btBuildRecipe")->click();

@@ -1,7 +1,6 @@
-// Stand-ins for generators that this binary does not link; they write back the settings
-// record they were given. They take the real generators' names because the window lays out
-// its pages from the fixed page table (Pages()), which names the real generators: under a
-// name of their own they would have no page and no button.
+// Stand-ins for generators that this binary does not link, under names of their own on the
+// real generators' pages (which stay empty here otherwise); they write back the settings
+// record they were given.
 #include "StandIns.h"
 #include "generators/Generator.h"
 #include "text/QMProcUtils.h"
@@ -28,7 +27,7 @@ Outputs EchoSettings(const std::string& generator, const std::vector<std::string
 
 GeneratorSpec Terrain() {
     GeneratorSpec g;
-    g.name = "terrain";
+    g.name = "test-terrain";
     g.button = "btMakeTerrains";
     g.caption = u"Make Script";
     g.handler = "btMakeTerrainsClick";
@@ -54,7 +53,7 @@ GeneratorSpec Terrain() {
 // Two generators of one page that share a field.
 GeneratorSpec Weather() {
     GeneratorSpec g;
-    g.name = "weather";
+    g.name = "test-weather";
     g.button = "btMakeWeather";
     g.caption = u"Make Script ZIFO - HEW - BUQ";
     g.handler = "btMakeWeatherClick";
@@ -66,7 +65,7 @@ GeneratorSpec Weather() {
 
 GeneratorSpec Weather2() {
     GeneratorSpec g;
-    g.name = "weather2";
+    g.name = "test-weather2";
     g.button = "btMakeWeather2";
     g.caption = u"Make Script KTR - SAV and others...";
     g.handler = "btMakeWeather2Click";
@@ -84,7 +83,7 @@ GeneratorSpec Weather2() {
 // A help button, and a failure that is no std::exception: it escapes the frame.
 GeneratorSpec ColonialAreas() {
     GeneratorSpec g;
-    g.name = "colonial-areas";
+    g.name = "test-colonial-areas";
     g.button = "btColAreas";
     g.caption = u"ColonialAreas.ini";
     g.handler = "btColAreasClick";
@@ -94,10 +93,10 @@ GeneratorSpec ColonialAreas() {
     return g;
 }
 
-const Registrar terrain{Terrain};
-const Registrar weather{Weather};
-const Registrar weather2{Weather2};
-const Registrar colonial{ColonialAreas};
+const Registrar terrain{Terrain, "tsTerrains", u"Terrains"};
+const Registrar weather{Weather, "tbWeather", u"Weather"};
+const Registrar weather2{Weather2, "tbWeather", u"Weather"};
+const Registrar colonial{ColonialAreas, "TabSheet2", u"Col/Revs"};
 
 }  // namespace
 }  // namespace rs::test

@@ -4,7 +4,7 @@
 
 namespace rs::test {
 
-// While set, the stand-in "weather2" holds its run; it counts the runs that started.
+// While set, the stand-in "test-weather2" holds its run; it counts the runs that started.
 extern std::atomic<bool> gHoldWeather2;
 extern std::atomic<int> gWeather2Runs;
 
