@@ -128,10 +128,8 @@ void PlaceBlock(const Measured& m, const Column& c, int x, int y) {
         QWidget* w = m.block->right[k];
         const QSize s = SizeOf(w);
         if (k) rx += m.block->rowGap;
-        if (m.block->flexible)
-            w->setGeometry(rx, y, s.width(), m.rightH);
-        else
-            w->setGeometry(rx, y + (row - s.height()) / 2, s.width(), s.height());
+        if (m.block->flexible) w->setGeometry(rx, y, s.width(), m.rightH);
+        else w->setGeometry(rx, y + (row - s.height()) / 2, s.width(), s.height());
         rx += s.width();
         if (k == 0 && m.block->spinner) {
             const int sw = SizeOf(m.block->spinner).width();

@@ -17,7 +17,7 @@ struct Block {
     bool wide = false;            // right spans the column (check box, group, text, buttons)
     bool flexible = false;        // a note box that may give up height (down to kMinFlexible)
     int gapBefore = 4;
-    int rowGap = 3;               // between the widgets of right
+    int rowGap = 3;  // between the widgets of right
 };
 
 struct Section {

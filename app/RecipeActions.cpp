@@ -32,7 +32,8 @@ public:
                              QStringLiteral(" of ") + QString::number(steps_) + QStringLiteral(" steps; ") + label +
                              QStringLiteral(": ") + ToQString(result.Text());
         TMain* window = &window_;
-        QMetaObject::invokeMethod(context_, [window, text] { window->ShowStatus(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context_, [window, text] { window->ShowStatus(text); }, Qt::QueuedConnection);
     }
     QStringList failures;  // read after the build
 
@@ -47,8 +48,8 @@ private:
 }  // namespace
 
 QString ModalRecipeDialogs::RecipeToAddTo(QWidget* parent) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Add to recipe"), QStringLiteral("rowsmith.toml"), kFilter,
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Add to recipe"), QStringLiteral("rowsmith.toml"),
+                                        kFilter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString ModalRecipeDialogs::RecipeToBuild(QWidget* parent) {
@@ -64,9 +65,11 @@ int ModalRecipeDialogs::Button(QWidget* parent, const QStringList& captions) {
 
 RecipeActions::RecipeActions(TMain& window, Dialogs& dialogs, RecipeDialogs& ask)
     : window_(window), dialogs_(dialogs), ask_(ask) {
-    add_ = window.AddAction(QStringLiteral("btAddToRecipe"), QStringLiteral("Add to recip&e..."), [this] { AddToRecipe(); });
+    add_ = window.AddAction(QStringLiteral("btAddToRecipe"), QStringLiteral("Add to recip&e..."),
+                            [this] { AddToRecipe(); });
     add_->setToolTip(QStringLiteral("Adds this page's button, with its fields, as a step of a recipe (rowsmith.toml)"));
-    build_ = window.AddAction(QStringLiteral("btBuildRecipe"), QStringLiteral("B&uild recipe..."), [this] { BuildRecipe(); });
+    build_ = window.AddAction(QStringLiteral("btBuildRecipe"), QStringLiteral("B&uild recipe..."),
+                              [this] { BuildRecipe(); });
     build_->setToolTip(QStringLiteral("Runs every step of a recipe that is not up to date"));
 }
 
@@ -103,8 +106,8 @@ void RecipeActions::BuildRecipe() {
     window_.Busy();
     add_->setEnabled(false);
     build_->setEnabled(false);
-    window_.ShowStatus(QStringLiteral("Building ") + name + QStringLiteral(": 0 of ") + QString::number(r.steps.size()) +
-                       QStringLiteral(" steps"));
+    window_.ShowStatus(QStringLiteral("Building ") + name + QStringLiteral(": 0 of ") +
+                       QString::number(r.steps.size()) + QStringLiteral(" steps"));
     thread_ = std::thread([this, r = std::move(r), name] {
         StatusObserver observer(this, window_, name, r.steps.size());
         recipe::BuildSummary summary;

@@ -31,9 +31,9 @@ public:
 
     struct Result {
         RunStatus status = RunStatus::Failed;
-        int saved = 0;            // files saved (the dump is none of them)
-        QString firstSaved;       // path of the first
-        QString failure;          // the first box of the run
+        int saved = 0;       // files saved (the dump is none of them)
+        QString firstSaved;  // path of the first
+        QString failure;     // the first box of the run
         double seconds = 0;
     };
 

@@ -217,13 +217,14 @@ void TMain::BuildCommonPart() {
     banner->setGeometry(0, 0, kClientWidth, 60);
     auto* title = PlainLabel(QStringLiteral("Rowsmith"), QStringLiteral("BannerTitle"), banner);
     title->setGeometry(22, 6, 400, 30);
-    auto* subtitle = PlainLabel(QStringLiteral("CSV file to TORVEX data files"), QStringLiteral("BannerSubtitle"), banner);
+    auto* subtitle = PlainLabel(QStringLiteral("CSV file to TORVEX data files"), QStringLiteral("BannerSubtitle"),
+                                banner);
     subtitle->setFont(font());  // styled labels do not inherit it (see BuildPage)
     subtitle->setGeometry(24, 36, 400, 16);
 
     constexpr int labelX = 24, editX = 130, editW = 624, buttonX = editX + editW + 4, rowH = 22;
-    auto row = [&](const QString& labelName, const QString& caption, const QString& editName,
-                   const QString& buttonName, int y) {
+    auto row = [&](const QString& labelName, const QString& caption, const QString& editName, const QString& buttonName,
+                   int y) {
         auto* label = PlainLabel(caption, labelName, this);
         label->setGeometry(labelX, y, editX - labelX - 6, rowH);
         auto* edit = new QLineEdit(this);
@@ -239,12 +240,10 @@ void TMain::BuildCommonPart() {
     };
     QToolButton* sbInput = nullptr;
     QToolButton* sbSelectDir = nullptr;
-    std::tie(edInputFile, sbInput) =
-        row(QStringLiteral("nbInputFile"), QStringLiteral("Input CSV file"), QStringLiteral("edInputFile"),
-            QStringLiteral("sbInput"), 92);
-    std::tie(edOutputPath, sbSelectDir) =
-        row(QStringLiteral("lbOutputPath"), QStringLiteral("Output Path"), QStringLiteral("edOutputPath"),
-            QStringLiteral("sbSelectDir"), 128);
+    std::tie(edInputFile, sbInput) = row(QStringLiteral("nbInputFile"), QStringLiteral("Input CSV file"),
+                                         QStringLiteral("edInputFile"), QStringLiteral("sbInput"), 92);
+    std::tie(edOutputPath, sbSelectDir) = row(QStringLiteral("lbOutputPath"), QStringLiteral("Output Path"),
+                                              QStringLiteral("edOutputPath"), QStringLiteral("sbSelectDir"), 128);
     connect(sbInput, &QToolButton::clicked, this, [this] { RunHandler([this] { sbInputClick(); }); });
     connect(sbSelectDir, &QToolButton::clicked, this, [this] { RunHandler([this] { sbSelectDirClick(); }); });
     lastAction_ = sbSelectDir;
@@ -264,8 +263,9 @@ void TMain::BuildCommonPart() {
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(6);
     actionRow->addStretch(1);
-    AddAction(QStringLiteral("btDefaults"), QStringLiteral("&Defaults"), [this] { DefaultsClick(); })
-        ->setToolTip(QStringLiteral("Puts the fields of this page back to their start values"));
+    AddAction(QStringLiteral("btDefaults"), QStringLiteral("&Defaults"), [this] {
+        DefaultsClick();
+    })->setToolTip(QStringLiteral("Puts the fields of this page back to their start values"));
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -298,7 +298,7 @@ struct TMain::PageBuild {
     Page& page;
     QScrollArea* scroll;
     QWidget* content;
-    std::vector<QWidget*> texts;    // sized once the page has its fonts
+    std::vector<QWidget*> texts;  // sized once the page has its fonts
     std::set<std::string> madeTexts;
     struct Keyed {
         QAbstractButton* button;
@@ -421,7 +421,8 @@ Block TMain::FieldBlock(PageBuild& b, const SettingSpec& s) {
         {SettingKind::Text, &TMain::LineEditor},   {SettingKind::Check, &TMain::CheckEditor},
         {SettingKind::Radio, &TMain::RadioEditor},
     };
-    const auto editor = std::find_if(std::begin(kEditors), std::end(kEditors), [&](const auto& e) { return e.first == s.kind; });
+    const auto editor = std::find_if(std::begin(kEditors), std::end(kEditors),
+                                     [&](const auto& e) { return e.first == s.kind; });
     Block block;
     QWidget* field = (this->*editor->second)(b, s, block);
     if (!s.hint.empty()) {
@@ -438,8 +439,8 @@ QWidget* TMain::LineEditor(PageBuild& b, const SettingSpec& s, Block& block) {
     auto* edit = new QLineEdit(ToQString(s.value), b.content);
     edit->setObjectName(name);
     const int width = s.kind != SettingKind::Text ? kNumberFieldWidth
-                      : s.quick.empty()          ? kTextFieldWidth
-                                                 : kShortTextFieldWidth;
+                      : s.quick.empty()           ? kTextFieldWidth
+                                                  : kShortTextFieldWidth;
     edit->setFixedWidth(width);
     // A number read with STI: a typo such as "1m" would silently read as 0.
     if (s.kind != SettingKind::Text) edit->setValidator(new QRegularExpressionValidator(NumberPattern(), edit));
@@ -471,9 +472,8 @@ QWidget* TMain::QuickButtonFor(PageBuild& b, const QuickButton& q, QLineEdit* ed
     button->setFixedSize(std::max(22, button->fontMetrics().horizontalAdvance(button->text()) + 8),
                          edit->sizeHint().height());
     // sbstrClick: the pressed button's caption becomes the field's text.
-    connect(button, &QToolButton::clicked, this, [this, button, edit] {
-        RunHandler([button, edit] { edit->setText(button->text()); });
-    });
+    connect(button, &QToolButton::clicked, this,
+            [this, button, edit] { RunHandler([button, edit] { edit->setText(button->text()); }); });
     return button;
 }
 
@@ -532,9 +532,8 @@ Block TMain::ButtonBlock(PageBuild& b, const GeneratorSpec& g) {
         auto* help = new QPushButton(QStringLiteral("?"), b.content);
         help->setObjectName(ToQString(g.helpButton));
         help->setProperty("help", true);
-        connect(help, &QPushButton::clicked, this, [this, spec] {
-            RunHandler([this, spec] { dialogs_.Message(this, ToQString(spec->helpText)); });
-        });
+        connect(help, &QPushButton::clicked, this,
+                [this, spec] { RunHandler([this, spec] { dialogs_.Message(this, ToQString(spec->helpText)); }); });
         block.right.push_back(help);
     }
     return block;
@@ -654,10 +653,8 @@ void TMain::GeneratorClick(const GeneratorSpec& g) {
     auto showBox = [this](RunWorker::Box kind, const QString& text) {
         // A box is the user's to answer: no busy cursor over it.
         QApplication::restoreOverrideCursor();
-        if (kind == RunWorker::Box::Message)
-            dialogs_.Message(this, text);
-        else
-            dialogs_.Error(this, text);
+        if (kind == RunWorker::Box::Message) dialogs_.Message(this, text);
+        else dialogs_.Error(this, text);
         QApplication::setOverrideCursor(Qt::BusyCursor);
     };
     run_ = new RunWorker(g, std::move(request), *slCSVFile, showBox, this);
@@ -721,8 +718,8 @@ void TMain::EndRun() {
         // The one file by its name: the path is the folder, a separator and the name.
         if (result.saved == 1 && result.firstSaved.size() > folder.size() && result.firstSaved.startsWith(folder))
             what = result.firstSaved.mid(folder.size() + 1);
-        ShowStatus(QStringLiteral("Wrote ") + what + QStringLiteral(" to ") + folder + QStringLiteral(" in ") + seconds +
-                   QStringLiteral(" s"));
+        ShowStatus(QStringLiteral("Wrote ") + what + QStringLiteral(" to ") + folder + QStringLiteral(" in ") +
+                   seconds + QStringLiteral(" s"));
         lastFolder_ = folder;
         btOpenFolder->show();
     } else {
@@ -805,8 +802,7 @@ bool TMain::HandleDrag(QEvent* event, QObject* target) {
     const Dropped item = DroppedItem(e->mimeData());
     const bool onOutput = target == edOutputPath;
     switch (item.kind) {
-        case Dropped::None:
-            return false;  // text: the field's own
+        case Dropped::None: return false;  // text: the field's own
         case Dropped::Other:
         case Dropped::Folder:
             if (item.kind == Dropped::Other || !onOutput) {
@@ -818,16 +814,13 @@ bool TMain::HandleDrag(QEvent* event, QObject* target) {
                 return true;
             }
             break;
-        case Dropped::Csv:
-            break;
+        case Dropped::Csv: break;
     }
     e->acceptProposedAction();
     if (type == QEvent::Drop)
         RunHandler([this, &item] {
-            if (item.kind == Dropped::Folder)
-                edOutputPath->setText(item.path);
-            else
-                ChooseInputFile(item.path);
+            if (item.kind == Dropped::Folder) edOutputPath->setText(item.path);
+            else ChooseInputFile(item.path);
         });
     return true;
 }

@@ -148,7 +148,7 @@ private:
     QLineEdit* edInputFile = nullptr;
     QLineEdit* edOutputPath = nullptr;
     QTabWidget* PageControl = nullptr;
-    std::map<std::string, Page> pages_;               // by page control name
+    std::map<std::string, Page> pages_;  // by page control name
     std::vector<std::string> pageOrder_;
     std::map<std::string, std::string> generatorPage_;  // generator -> its page
     std::vector<QPushButton*> runButtons_;

@@ -69,7 +69,8 @@ void BM_AreasOneArea(benchmark::State& state) { Walk(state, 1); }
 void BM_AreasFullRun(benchmark::State& state) {
     const long rows = state.range(0);
     const std::string bytes = Sheet(rows, rows / 10);
-    const auto dir = std::filesystem::temp_directory_path() / ("rowsmith-areas-bench-" + std::to_string(std::random_device{}()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("rowsmith-areas-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     const std::u16string input = rs::FromUtf8((dir / "sheet.csv").string());
     rs::files::WriteAtomic(input, bytes);

@@ -17,8 +17,7 @@ std::filesystem::path Sheet(int rows) {
     if (std::filesystem::exists(path)) return path;
     std::ofstream f(path, std::ios::binary);
     f << "UID;Name;Class;Alias;Cost;Speed;Attack;Defense\r\n";
-    for (int i = 0; i < rows; ++i)
-        f << 1000 + i << ";L\xE9gion " << i << ";Infantry;legion_" << i << ";120;3;6;7\r\n";
+    for (int i = 0; i < rows; ++i) f << 1000 + i << ";L\xE9gion " << i << ";Infantry;legion_" << i << ";120;3;6;7\r\n";
     return path;
 }
 

@@ -44,12 +44,9 @@ rs::LineList LeviesSheet(int n) {
 rs::LineList CodeStringsSheet(int n) {
     rs::LineList rows;
     for (int i = 0; i < n; ++i) {
-        if (i % 50 == 0)
-            rows.Add(u"// Section " + rs::ITS(i / 50) + u";");
-        else if (i % 50 == 25)
-            rows.Add(u";");
-        else
-            rows.Add(u"strMenuEntry" + rs::ITS(i) + u";Text of the entry " + rs::ITS(i));
+        if (i % 50 == 0) rows.Add(u"// Section " + rs::ITS(i / 50) + u";");
+        else if (i % 50 == 25) rows.Add(u";");
+        else rows.Add(u"strMenuEntry" + rs::ITS(i) + u";Text of the entry " + rs::ITS(i));
     }
     return rows;
 }
@@ -73,7 +70,11 @@ void BM_Levies(benchmark::State& state) {
     const rs::LineList rows = LeviesSheet(static_cast<int>(state.range(0)));
     RunOn(state, "levies", rows);
 }
-BENCHMARK(BM_Levies)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Levies)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_CodeStrings(benchmark::State& state) {
     const rs::LineList rows = CodeStringsSheet(static_cast<int>(state.range(0)));

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 struct Shape {
     const char* name;
-    long long full;                      // bytes at full size
+    long long full;  // bytes at full size
     std::string (*make)(long long size);
 };
 

@@ -60,7 +60,13 @@ void BuildExamples(benchmark::State& state) {
     fs::remove_all(dir);
 }
 // jobs 0: one per core.
-BENCHMARK(BuildExamples)->ArgNames({"copies", "jobs"})->Args({1, 1})->Args({1, 0})->Args({10, 1})->Args({10, 0})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BuildExamples)
+    ->ArgNames({"copies", "jobs"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -30,16 +30,53 @@ std::string AdvSheet(long rows, bool x5) {
     for (long i = 0; i < rows; ++i) {
         const long k = i % 10;
         const std::string f1 = k == 9 ? "NULL" : factions[(i / 7) % 7];
-        std::vector<std::string> c = {N(1000 + i), "rgRegion" + N(i), N(k % 4), N(k % 5), "arArea" + N(i / 4),
-                                      k == 9 ? "Sea" : "Plains", "City" + N(i), N(k % 6), N(k % 3), "Fort" + N(i),
-                                      N(k % 2), N(k % 5 - 1), k == 9 ? "2" : "0", N(k)};
+        std::vector<std::string> c = {N(1000 + i),
+                                      "rgRegion" + N(i),
+                                      N(k % 4),
+                                      N(k % 5),
+                                      "arArea" + N(i / 4),
+                                      k == 9 ? "Sea" : "Plains",
+                                      "City" + N(i),
+                                      N(k % 6),
+                                      N(k % 3),
+                                      "Fort" + N(i),
+                                      N(k % 2),
+                                      N(k % 5 - 1),
+                                      k == 9 ? "2" : "0",
+                                      N(k)};
         if (x5)
             for (const char* a : {"2", "0", "1", "0", "3"}) c.push_back(a);
-        const std::vector<std::string> rest = {
-            k % 3 ? f1 : "NULL", "Temperate", N(100000 + i % 900000), N(10 + k * 15), N(40 + k), "3", "6", "15", "22",
-            "52", "2", "20", "3", N(5 + k), "relOrthodox|90|relJewish|10", "ethUkrainian|80|ethRussian|20", f1,
-            N(50 + k * 5), N(100 - k), k % 4 ? "0" : "5", k % 4 ? "NULL" : "2", k % 3 ? "NULL" : "facPOL", "25", "15",
-            "0", k % 3 ? "NULL" : "1", k % 5 ? "NULL" : "facGBR", "5", "10", "2", "-"};
+        const std::vector<std::string> rest = {k % 3 ? f1 : "NULL",
+                                               "Temperate",
+                                               N(100000 + i % 900000),
+                                               N(10 + k * 15),
+                                               N(40 + k),
+                                               "3",
+                                               "6",
+                                               "15",
+                                               "22",
+                                               "52",
+                                               "2",
+                                               "20",
+                                               "3",
+                                               N(5 + k),
+                                               "relOrthodox|90|relJewish|10",
+                                               "ethUkrainian|80|ethRussian|20",
+                                               f1,
+                                               N(50 + k * 5),
+                                               N(100 - k),
+                                               k % 4 ? "0" : "5",
+                                               k % 4 ? "NULL" : "2",
+                                               k % 3 ? "NULL" : "facPOL",
+                                               "25",
+                                               "15",
+                                               "0",
+                                               k % 3 ? "NULL" : "1",
+                                               k % 5 ? "NULL" : "facGBR",
+                                               "5",
+                                               "10",
+                                               "2",
+                                               "-"};
         c.insert(c.end(), rest.begin(), rest.end());
         const bool perMer = k % 2 == 0;
         for (int m = 0; m < 24; ++m) {
@@ -59,10 +96,31 @@ std::string BasicSheet(long rows) {
     s.reserve(static_cast<size_t>(rows) * 140);
     for (long i = 0; i < rows; ++i) {
         const long k = i % 10;
-        s += Join({N(100 + i), "rgRegion" + N(i), N(k % 4), N(k % 5), "arArea" + N(i / 4), "Plains",
-                   k == 9 ? "NULL" : factions[(i / 5) % 4], "100", N(50 + k * 5), k % 3 ? "NULL" : "facPRU", "20",
-                   "City" + N(i), N(k % 5 - 1), N(k % 2), N(k), N(k % 3), "1", "0", "0", N(k % 2), "0", "1",
-                   "Fort" + N(i), N(k % 3), N(k % 4 - 1)}) +
+        s += Join({N(100 + i),
+                   "rgRegion" + N(i),
+                   N(k % 4),
+                   N(k % 5),
+                   "arArea" + N(i / 4),
+                   "Plains",
+                   k == 9 ? "NULL" : factions[(i / 5) % 4],
+                   "100",
+                   N(50 + k * 5),
+                   k % 3 ? "NULL" : "facPRU",
+                   "20",
+                   "City" + N(i),
+                   N(k % 5 - 1),
+                   N(k % 2),
+                   N(k),
+                   N(k % 3),
+                   "1",
+                   "0",
+                   "0",
+                   N(k % 2),
+                   "0",
+                   "1",
+                   "Fort" + N(i),
+                   N(k % 3),
+                   N(k % 4 - 1)}) +
              "\r\n";
     }
     return s;
@@ -103,7 +161,8 @@ void BM_RegionsBasic(benchmark::State& state) { Walk(state, "regions", BasicShee
 // The whole press on a file: input check, load, walk, save.
 void BM_RegionsAdvFullRun(benchmark::State& state) {
     const std::string bytes = AdvSheet(state.range(0), false);
-    const auto dir = std::filesystem::temp_directory_path() / ("rowsmith-regions-bench-" + std::to_string(std::random_device{}()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("rowsmith-regions-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     const std::u16string input = rs::FromUtf8((dir / "sheet.csv").string());
     rs::files::WriteAtomic(input, bytes);

@@ -27,7 +27,8 @@ std::string UnitSheet(long rows) {
 }
 
 void BM_ConvertFullRun(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / ("rowsmith-saves-bench-" + std::to_string(std::random_device{}()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("rowsmith-saves-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir / "out");
     const std::u16string input = rs::FromUtf8((dir / "units.csv").string());
     rs::files::WriteAtomic(input, UnitSheet(state.range(0)));

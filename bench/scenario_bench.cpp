@@ -40,8 +40,9 @@ const std::vector<std::string> kPattern = {
 
 void BM_ScenarioScript(benchmark::State& state) {
     const auto rowCount = static_cast<size_t>(state.range(0));
-    std::string file = "NationTag;Name;Alias;Param0;Arrival;Removal;Fixed;RegionUID;Entrenched;InFort\r\n"
-                       "Tag;Text;Keyword;Value;Arrival;Removal;Fixed;Region;Entrenched;InFort\r\n";
+    std::string file =
+        "NationTag;Name;Alias;Param0;Arrival;Removal;Fixed;RegionUID;Entrenched;InFort\r\n"
+        "Tag;Text;Keyword;Value;Arrival;Removal;Fixed;Region;Entrenched;InFort\r\n";
     for (size_t i = 0; i < rowCount; ++i) file += kPattern[i % kPattern.size()] + "\r\n";
     rs::Sheet rows;
     rows.LoadFromBytes(file);

@@ -37,7 +37,7 @@ struct SheetKind {
     const char* generator;
     std::vector<std::string> head;
     std::vector<std::string> rows;
-    std::vector<std::string> set;  // --set values
+    std::vector<std::string> set;   // --set values
     const char* example = nullptr;  // a fixed-layout sheet: its lines first, then filler
     int factions = 0;               // spheres of influence: value columns of a row
 };
@@ -82,8 +82,7 @@ const std::vector<SheetKind>& Kinds() {
           "FRA;NULL;uni_Inf_Fr;4;2;Poilus;NULL;RGN_Verdun#;NULL;NULL",
           "FRA;Petain;MAKEGHQ|ldr_Petain;1;3;NULL;NULL;RGN_Verdun#;NULL;NULL",
           "FRA;Fort #;FORT;4;NULL;NULL;NULL;RGN_Douaumont#;NULL;NULL",
-          "FRA;NULL;STRUCTURE_Trench;2;NULL;NULL;NULL;RGN_Douaumont#;NULL;NULL",
-          "// German side",
+          "FRA;NULL;STRUCTURE_Trench;2;NULL;NULL;NULL;RGN_Douaumont#;NULL;NULL", "// German side",
           "GER;Armee #;GROUP;LAND;OFF;NULL;NULL;RGN_Spincourt#;NULL;NULL",
           "GER;NULL;STARTUNIT|CrownPrince|ldr_Wilhelm;1;3;NULL;NULL;RGN_Spincourt#;NULL;NULL",
           "GER;Operation #;STARTEVENT;1;FULL;NULL;NULL;RGN_Douaumont#;NULL;NULL",
@@ -94,7 +93,10 @@ const std::vector<SheetKind>& Kinds() {
           "NULL;NULL;ENDEVENT;NULL;NULL;NULL;NULL;NULL;NULL;NULL",
           "NULL;NULL;MapTweak;12|14;NULL;NULL;NULL;NULL;NULL;NULL"},
          {}},
-        {"areas", {"UID;Region;Owner;Climate;Area;Theater"}, {"#;Region#;FRA;Temperate;Area%;Theater@"}, {"rgAreaType=1"}},
+        {"areas",
+         {"UID;Region;Owner;Climate;Area;Theater"},
+         {"#;Region#;FRA;Temperate;Area%;Theater@"},
+         {"rgAreaType=1"}},
         {"area-infos",
          {"UID;Area;Color;AreaType;OutLine;MdOutLine;TradeZonePos;SmOutLine;SquarePos;MaritimeZone"},
          {"#;Area#;0|0|255;1;NULL;NULL;NULL;NULL;NULL;NULL",
@@ -249,8 +251,8 @@ std::string Cli() {
 }
 
 std::vector<std::string> RunArgs(const SheetKind& k, const fs::path& sheet, const fs::path& out) {
-    std::vector<std::string> a = {Cli(), k.generator, "--input", sheet.string(), "--output", out.string(),
-                                  "--codepage", "windows-1252"};
+    std::vector<std::string> a = {Cli(),      k.generator,  "--input",    sheet.string(),
+                                  "--output", out.string(), "--codepage", "windows-1252"};
     for (const std::string& s : k.set) {
         a.push_back("--set");
         a.push_back(s);

@@ -48,7 +48,8 @@ struct EventSignal {
     int signal;
 };
 constexpr EventSignal kEvents[] = {
-    {CTRL_C_EVENT, 2}, {CTRL_BREAK_EVENT, 21}, {CTRL_CLOSE_EVENT, 1}, {CTRL_LOGOFF_EVENT, 15}, {CTRL_SHUTDOWN_EVENT, 15},
+    {CTRL_C_EVENT, 2},       {CTRL_BREAK_EVENT, 21},    {CTRL_CLOSE_EVENT, 1},
+    {CTRL_LOGOFF_EVENT, 15}, {CTRL_SHUTDOWN_EVENT, 15},
 };
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {

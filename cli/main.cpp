@@ -37,7 +37,8 @@ void Write(std::FILE* f, const std::string& s) {
 // CLI11 names unexpected arguments last first; they are named here in the order given.
 std::string Unexpected(const CLI::App& app) {
     const std::vector<std::string> extras = app.remaining(true);
-    std::string out = extras.size() > 1 ? "The following arguments were not expected:" : "The following argument was not expected:";
+    std::string out = extras.size() > 1 ? "The following arguments were not expected:"
+                                        : "The following argument was not expected:";
     for (const auto& a : extras) out += " " + a;
     return out;
 }

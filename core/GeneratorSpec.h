@@ -16,21 +16,21 @@ namespace rs {
 using GeneratorFn = Outputs (*)(const Sheet& rows, const Settings& settings, RunContext& ctx);
 
 struct GeneratorSpec {
-    std::string name;         // command-line name: convert, regions ...
-    std::string button;       // control name of its button
-    std::u16string caption;   // caption of its button
-    std::string handler;      // sbConvertClick ...
+    std::string name;           // command-line name: convert, regions ...
+    std::string button;         // control name of its button
+    std::u16string caption;     // caption of its button
+    std::string handler;        // sbConvertClick ...
     bool ownInputList = false;  // loads into a list of its own, leaving slCSVFile as it was
     std::vector<SettingSpec> settings;
     std::vector<PageText> texts;
-    std::string helpButton;   // a "?" button that shows helpText
+    std::string helpButton;  // a "?" button that shows helpText
     std::u16string helpText;
     GeneratorFn run = nullptr;
 };
 
 struct PageSpec {
-    std::string control;               // tabConvertData ...
-    std::u16string caption;            // "Convert Data"
+    std::string control;                  // tabConvertData ...
+    std::u16string caption;               // "Convert Data"
     std::vector<std::string> generators;  // command-line names, in button order
 };
 

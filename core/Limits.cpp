@@ -28,7 +28,8 @@ bool IsPlainFileName(std::u16string_view name) {
     const std::u16string stem = UpperCase(name.substr(0, name.find(u'.')));
     for (const char16_t* dev : {u"CON", u"PRN", u"AUX", u"NUL"})
         if (stem == dev) return false;
-    if (stem.size() == 4 && (StartsWith(stem, u"COM") || StartsWith(stem, u"LPT")) && stem[3] >= u'1' && stem[3] <= u'9')
+    if (stem.size() == 4 && (StartsWith(stem, u"COM") || StartsWith(stem, u"LPT")) && stem[3] >= u'1' &&
+        stem[3] <= u'9')
         return false;
 #endif
     return true;

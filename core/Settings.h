@@ -20,19 +20,23 @@ struct SettingSpec {
     SettingSpec() = default;
     SettingSpec(std::string name_, std::u16string label_, std::u16string value_, SettingKind kind_ = SettingKind::Text,
                 std::u16string hint_ = {})
-        : name(std::move(name_)), label(std::move(label_)), value(std::move(value_)), kind(kind_), hint(std::move(hint_)) {}
+        : name(std::move(name_)),
+          label(std::move(label_)),
+          value(std::move(value_)),
+          kind(kind_),
+          hint(std::move(hint_)) {}
 
-    std::string name;         // control name: edStartLine, ckOnlyAlias, rgGame ...
-    std::u16string label;     // caption of its label, check box or radio group
-    std::u16string value;     // default: field text; "1"/"0" for a check box; item index for a radio group
+    std::string name;      // control name: edStartLine, ckOnlyAlias, rgGame ...
+    std::u16string label;  // caption of its label, check box or radio group
+    std::u16string value;  // default: field text; "1"/"0" for a check box; item index for a radio group
     SettingKind kind = SettingKind::Text;
-    std::u16string hint;      // tooltip
-    std::u16string note;      // a second label below the field
+    std::u16string hint;                // tooltip
+    std::u16string note;                // a second label below the field
     std::vector<std::u16string> items;  // radio items
     // Radio groups that load presets: per item, the fields it sets.
     std::vector<std::vector<std::pair<std::string, std::u16string>>> presets;
     std::vector<QuickButton> quick;
-    std::string spinner;      // up-down control bound to the field, with its range
+    std::string spinner;  // up-down control bound to the field, with its range
     int spinMin = 0, spinMax = 0;
 };
 

@@ -92,7 +92,8 @@ struct Checker : rs::Reporter {
 std::map<std::string, std::string> Contents(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.is_regular_file()) files[e.path().filename().string()] = rs::files::ReadAll(rs::FromUtf8(e.path().string()));
+        if (e.is_regular_file())
+            files[e.path().filename().string()] = rs::files::ReadAll(rs::FromUtf8(e.path().string()));
     return files;
 }
 

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         r = rs::recipe::Parse(text, u"r.toml");
     } catch (const rs::recipe::RecipeError& e) {
-        if (std::string(e.what()).rfind("r.toml:", 0) != 0) rs::fuzz::Fault(std::string("error without a line: ") + e.what());
+        if (std::string(e.what()).rfind("r.toml:", 0) != 0)
+            rs::fuzz::Fault(std::string("error without a line: ") + e.what());
         return 0;
     }
     for (const auto& step : r.steps) {
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const rs::recipe::RecipeError& e) {
             rs::fuzz::Fault(std::string("a written step does not read back: ") + e.what());
         }
-        if (again.steps.size() != 1) rs::fuzz::Fault("a written step reads back as " + std::to_string(again.steps.size()));
+        if (again.steps.size() != 1)
+            rs::fuzz::Fault("a written step reads back as " + std::to_string(again.steps.size()));
         const auto& s = again.steps[0];
         const auto same = [](const std::u16string& a, const std::u16string& b) {
             return rs::files::ToPath(a).lexically_normal() == rs::files::ToPath(b).lexically_normal();

@@ -220,7 +220,7 @@ public:
 
 private:
     static constexpr size_t kBlock = size_t(1) << 20;  // characters of a shared block
-    static constexpr uint32_t kWhole = UINT32_MAX;      // size of a text with a block of its own
+    static constexpr uint32_t kWhole = UINT32_MAX;     // size of a text with a block of its own
     struct Block {
         std::unique_ptr<char16_t[]> data;
         size_t size;

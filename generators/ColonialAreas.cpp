@@ -15,8 +15,7 @@ void MakeColonialAreas(const Sheet& slCSVFile, OutputWriter& list) {
         const bool cuIsCapital = row[4] == u"1";
         if (!cuIsCapital) continue;
         if (cuRgnName == u"NULL") break;
-        if (cuAreaName != u"NULL" && cuAreaName != u"-1")
-            list.AddJoined({u"$", cuAreaName, u"|$", cuRgnName});
+        if (cuAreaName != u"NULL" && cuAreaName != u"-1") list.AddJoined({u"$", cuAreaName, u"|$", cuRgnName});
     }
 }
 

@@ -31,8 +31,7 @@ namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-[[noreturn]] void ShortRow(RunContext& ctx, int i, const std::u16string& Keys, int wc,
-                           const std::u16string& Datas) {
+[[noreturn]] void ShortRow(RunContext& ctx, int i, const std::u16string& Keys, int wc, const std::u16string& Datas) {
     const int n = RxEW_GetWordCount(Datas, u';');
     ctx.Message(u"The line of index" + ITS(i) + u" don't have " + ITS(wc) + u" entries. Found: " + ITS(n) +
                 u", and is not a comment file. Line ignored." + u"\n\r" +
@@ -43,8 +42,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
     const Fields keys(Keys), data(Datas);
     LineList dump;
     dump.SetLimit(SIZE_MAX);  // no output: one line per key
-    for (int j = 1; j <= std::max(wc, n); ++j)
-        dump.Add(u"KEYS: " + keys.Get(j) + u"  DATA: " + data.Get(j));
+    for (int j = 1; j <= std::max(wc, n); ++j) dump.Add(u"KEYS: " + keys.Get(j) + u"  DATA: " + data.Get(j));
     std::u16string path;
     try {
         path = ctx.SaveTempFile(u"Dump-", dump);
@@ -141,9 +139,10 @@ GeneratorSpec MakeSpec() {
     g.handler = "sbConvertClick";
     SettingSpec ext{"edOutputExt", u"Output ext.", u"ini", SettingKind::Text};
     ext.note = u"(without dot)";
-    const char* controls[] = {"sbmdl", "sbuni", "sbstr", "sbini", "sbabi", "sbFac", "sbMer", "sbRes", "sbEth",
-                              "sbRel", "sbTorvex", "sbFactionMods", "sbRulers", "sbrgd", "sbdpl", "sbale", "sbbpl", "sbAia"};
-    const char16_t* captions[] = {u"mdl", u"uni", u"str", u"ini", u"abi", u"fac", u"mer", u"res", u"eth",
+    const char* controls[] = {"sbmdl",    "sbuni", "sbstr", "sbini", "sbabi",    "sbFac",
+                              "sbMer",    "sbRes", "sbEth", "sbRel", "sbTorvex", "sbFactionMods",
+                              "sbRulers", "sbrgd", "sbdpl", "sbale", "sbbpl",    "sbAia"};
+    const char16_t* captions[] = {u"mdl", u"uni",    u"str", u"ini", u"abi", u"fac", u"mer", u"res", u"eth",
                                   u"rel", u"torvex", u"fmd", u"rul", u"rgd", u"dpl", u"ale", u"bpl", u"aia"};
     for (size_t k = 0; k < std::size(controls); ++k) ext.quick.push_back({controls[k], captions[k]});
     g.settings.push_back(ext);
@@ -158,7 +157,8 @@ GeneratorSpec MakeSpec() {
     SettingSpec sep{"edKeyToValueSeparator", u"Key to val separator", u" = ", SettingKind::Text};
     sep.note = u"Note: default is <space><equal><space>";
     g.settings.push_back(sep);
-    g.texts.push_back({PageText::Kind::Label, "lbNotExported", u"Data with a NULL or column with a \u00A7 are not exported"});
+    g.texts.push_back(
+        {PageText::Kind::Label, "lbNotExported", u"Data with a NULL or column with a \u00A7 are not exported"});
     g.run = RunConvert;
     return g;
 }

@@ -74,10 +74,8 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunCont
         AddLine(out, u"SetControl = ", Control1);
         AddLine(out, u"SetLoyalty = ", Loyalty1);
         if (Number(CityLevel) != 0) {
-            if (CityLevel == u"-1")
-                AddStruc(out, u"Village", CityName, u"1");
-            else
-                AddStruc(out, u"City", CityName, CityLevel);
+            if (CityLevel == u"-1") AddStruc(out, u"Village", CityName, u"1");
+            else AddStruc(out, u"City", CityName, CityLevel);
         }
         if (Number(FortLevel) != 0) AddStruc(out, u"Fort", FortName, FortLevel);
         if (PortLevel != u"0") AddStruc(out, u"Port", u"_genName", PortLevel);
@@ -92,8 +90,8 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunCont
         if (Number(CityStyle) >= 0) AddLine(out, u"CityStyle = ", CityStyle);
         if (Number(Supply) > 0 || Number(Ammo) > 0 || Number(Power) > 0 || Number(Money) > 0 || Number(WSU) > 0 ||
             Number(Conscript) > 0)
-            AddLine(out, {u"ChangeAssetsProd = ", Supply, u"|", Ammo, u"|", Power, u"|", Money, u"|", WSU, u"|",
-                          Conscript});
+            AddLine(out,
+                    {u"ChangeAssetsProd = ", Supply, u"|", Ammo, u"|", Power, u"|", Money, u"|", WSU, u"|", Conscript});
         AddLine(out, u"CivLevel = ", CivLevel);
         AddLine(out, u"Transport = ", Transport);
     }

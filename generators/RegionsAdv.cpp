@@ -21,20 +21,44 @@ struct CitiesAdvSettings {
 
 // The merchandises in the order their lines are written.
 enum Mer {
-    Cereals, Rice, Coal, Rubber, Iron, Minerals, Nitrates, Tea, Coffee, TropFruits, Cattle, Sugar,
-    Fruits, Fish, Tobacco, Wool, Cotton, Wood, Oil, Dyes, Silk, Opium, Gold, Gems, kMerCount
+    Cereals,
+    Rice,
+    Coal,
+    Rubber,
+    Iron,
+    Minerals,
+    Nitrates,
+    Tea,
+    Coffee,
+    TropFruits,
+    Cattle,
+    Sugar,
+    Fruits,
+    Fish,
+    Tobacco,
+    Wool,
+    Cotton,
+    Wood,
+    Oil,
+    Dyes,
+    Silk,
+    Opium,
+    Gold,
+    Gems,
+    kMerCount
 };
 
 constexpr std::array<std::u16string_view, kMerCount> kMerAlias = {
-    u"merCereals", u"merRice",   u"merCoal",    u"merRubber", u"merIron",   u"merMinerals",
-    u"merNitrates", u"merTea",   u"merCoffee",  u"merTropicalFruits", u"merCattle", u"merSugar",
-    u"merFruits",  u"merFish",   u"merTobacco", u"merWool",   u"merCotton", u"merWood",
-    u"merOil",     u"merDyes",   u"merSilk",    u"merOpium",  u"merGold",   u"merGems"};
+    u"merCereals",  u"merRice", u"merCoal",    u"merRubber",         u"merIron",   u"merMinerals",
+    u"merNitrates", u"merTea",  u"merCoffee",  u"merTropicalFruits", u"merCattle", u"merSugar",
+    u"merFruits",   u"merFish", u"merTobacco", u"merWool",           u"merCotton", u"merWood",
+    u"merOil",      u"merDyes", u"merSilk",    u"merOpium",          u"merGold",   u"merGems"};
 
 // The order in which the sheet holds them.
-constexpr std::array<Mer, kMerCount> kSheetOrder = {
-    Cereals, Fish, Rice, Cattle, Wood, Iron, Wool, Cotton, Fruits, Tea, Coffee, TropFruits,
-    Sugar, Tobacco, Silk, Dyes, Opium, Coal, Minerals, Rubber, Nitrates, Oil, Gold, Gems};
+constexpr std::array<Mer, kMerCount> kSheetOrder = {Cereals,  Fish,    Rice,     Cattle, Wood,   Iron,
+                                                    Wool,     Cotton,  Fruits,   Tea,    Coffee, TropFruits,
+                                                    Sugar,    Tobacco, Silk,     Dyes,   Opium,  Coal,
+                                                    Minerals, Rubber,  Nitrates, Oil,    Gold,   Gems};
 
 void AddResSite(OutputWriter& out, Mer m, std::u16string_view v) {
     AddLine(out, {u"ChgResSites     = $", kMerAlias[m], u"|", v});
@@ -44,7 +68,8 @@ void AddDiscoverSite(OutputWriter& out, Mer m, std::u16string_view d) {
     AddLine(out, {u"DiscoverResSites     = $", kMerAlias[m], u"|", d});
 }
 
-void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerCount>& res, std::u16string_view KnownRes) {
+void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerCount>& res,
+                  std::u16string_view KnownRes) {
     if (KnownRes != u"-1") {
         for (int m = 0; m < kMerCount; ++m)
             if (res[m] != u"0") AddResSite(out, static_cast<Mer>(m), res[m]);
@@ -66,9 +91,9 @@ void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerC
 struct Row {
     std::u16string_view Region, Transport, Development, CityName, CityLevel, PortLevel, FortName, FortLevel,
         RegionStyle, BlockState, VP, Supply, Ammo, Money, WSU, Conscripts, DeJure, PopTotal, Militancy, Content,
-        Aristos, Upper, Middle, Workers, Peasants, Serviles, Education, Religion, Ethnics, Faction1, Loyalty1,
-        Control1, Colonial1, ColStatus1, Faction2, Loyalty2, Control2, Colonial2, ColStatus2, Faction3, Loyalty3,
-        Control3, Colonial3, KnownRes, Explored;
+        Aristos, Upper, Middle, Workers, Peasants, Serviles, Education, Religion, Ethnics, Faction1, Loyalty1, Control1,
+        Colonial1, ColStatus1, Faction2, Loyalty2, Control2, Colonial2, ColStatus2, Faction3, Loyalty3, Control3,
+        Colonial3, KnownRes, Explored;
     std::array<std::u16string_view, kMerCount> res;
 };
 
@@ -81,16 +106,16 @@ struct Column {
 constexpr int kLastBeforeAssets = 14;  // VP
 constexpr int kAssetShift = 5;
 constexpr Column kLayout[] = {
-    {&Row::Region, 2},      {&Row::Transport, 3},   {&Row::Development, 4}, {&Row::CityName, 7},
-    {&Row::CityLevel, 8},   {&Row::PortLevel, 9},   {&Row::FortName, 10},   {&Row::FortLevel, 11},
-    {&Row::RegionStyle, 12}, {&Row::BlockState, 13}, {&Row::VP, 14},        {&Row::DeJure, 15},
-    {&Row::PopTotal, 17},   {&Row::Militancy, 18},  {&Row::Content, 19},    {&Row::Aristos, 20},
-    {&Row::Upper, 21},      {&Row::Middle, 22},     {&Row::Workers, 23},    {&Row::Peasants, 24},
-    {&Row::Serviles, 25},   {&Row::Education, 28},  {&Row::Religion, 29},   {&Row::Ethnics, 30},
-    {&Row::Faction1, 31},   {&Row::Loyalty1, 32},   {&Row::Control1, 33},   {&Row::Colonial1, 34},
-    {&Row::ColStatus1, 35}, {&Row::Faction2, 36},   {&Row::Loyalty2, 37},   {&Row::Control2, 38},
-    {&Row::Colonial2, 39},  {&Row::ColStatus2, 40}, {&Row::Faction3, 41},   {&Row::Loyalty3, 42},
-    {&Row::Control3, 43},   {&Row::Colonial3, 44},  {&Row::KnownRes, 70},   {&Row::Explored, 71},
+    {&Row::Region, 2},       {&Row::Transport, 3},   {&Row::Development, 4}, {&Row::CityName, 7},
+    {&Row::CityLevel, 8},    {&Row::PortLevel, 9},   {&Row::FortName, 10},   {&Row::FortLevel, 11},
+    {&Row::RegionStyle, 12}, {&Row::BlockState, 13}, {&Row::VP, 14},         {&Row::DeJure, 15},
+    {&Row::PopTotal, 17},    {&Row::Militancy, 18},  {&Row::Content, 19},    {&Row::Aristos, 20},
+    {&Row::Upper, 21},       {&Row::Middle, 22},     {&Row::Workers, 23},    {&Row::Peasants, 24},
+    {&Row::Serviles, 25},    {&Row::Education, 28},  {&Row::Religion, 29},   {&Row::Ethnics, 30},
+    {&Row::Faction1, 31},    {&Row::Loyalty1, 32},   {&Row::Control1, 33},   {&Row::Colonial1, 34},
+    {&Row::ColStatus1, 35},  {&Row::Faction2, 36},   {&Row::Loyalty2, 37},   {&Row::Control2, 38},
+    {&Row::Colonial2, 39},   {&Row::ColStatus2, 40}, {&Row::Faction3, 41},   {&Row::Loyalty3, 42},
+    {&Row::Control3, 43},    {&Row::Colonial3, 44},  {&Row::KnownRes, 70},   {&Row::Explored, 71},
 };
 // Only with cbResources5, at these columns.
 constexpr Column kAssets[] = {
@@ -113,12 +138,12 @@ struct ZeroLess {
 };
 constexpr ZeroLess kProperties[] = {{&Row::Transport, u"Transport = "}, {&Row::Development, u"Development = "}};
 constexpr ZeroLess kPopulation[] = {
-    {&Row::PopTotal, u"SetPopTotalRaw = "},       {&Row::Militancy, u"PopMilitancyPerc = ", true},
-    {&Row::Content, u"PopContentPerc = ", true},  {&Row::Aristos, u"SetAristosPercRaw = "},
-    {&Row::Upper, u"SetUpperPercRaw = "},         {&Row::Middle, u"SetMiddlePercRaw = "},
-    {&Row::Workers, u"SetWorkersPercRaw = "},     {&Row::Peasants, u"SetPeasantsPercRaw = "},
-    {&Row::Serviles, u"SetServilesPercRaw = "},   {&Row::Education, u"PopEducationPerc = "},
-    {&Row::Religion, u"ChgPopReligions = "},      {&Row::Ethnics, u"ChgPopEthnics = "},
+    {&Row::PopTotal, u"SetPopTotalRaw = "},      {&Row::Militancy, u"PopMilitancyPerc = ", true},
+    {&Row::Content, u"PopContentPerc = ", true}, {&Row::Aristos, u"SetAristosPercRaw = "},
+    {&Row::Upper, u"SetUpperPercRaw = "},        {&Row::Middle, u"SetMiddlePercRaw = "},
+    {&Row::Workers, u"SetWorkersPercRaw = "},    {&Row::Peasants, u"SetPeasantsPercRaw = "},
+    {&Row::Serviles, u"SetServilesPercRaw = "},  {&Row::Education, u"PopEducationPerc = "},
+    {&Row::Religion, u"ChgPopReligions = "},     {&Row::Ethnics, u"ChgPopEthnics = "},
 };
 
 template <size_t N>
@@ -182,7 +207,8 @@ private:
     }
 
     void AddOtherFaction(const Row& r, std::u16string_view Faction, std::u16string_view Control,
-                         std::u16string_view Loyalty, std::u16string_view Colonial, const std::u16string_view* ColStatus) {
+                         std::u16string_view Loyalty, std::u16string_view Colonial,
+                         const std::u16string_view* ColStatus) {
         if (Faction == faction_ || Faction == kNull) return;
         faction_ = Faction;
         SelectFaction(out_, Faction);
@@ -206,10 +232,8 @@ private:
 
         // Resource sites and exploration.
         AddResources(out_, r.res, r.KnownRes);
-        if (r.Explored == u"1")
-            AddLine(out_, u"SetKnownRegions     = $", r.Region);
-        else if (r.Explored == u"0")
-            AddLine(out_, u"SetUnknownRegions     = $", r.Region);
+        if (r.Explored == u"1") AddLine(out_, u"SetKnownRegions     = $", r.Region);
+        else if (r.Explored == u"0") AddLine(out_, u"SetUnknownRegions     = $", r.Region);
     }
 
     OutputWriter& out_;
@@ -218,7 +242,8 @@ private:
 
 Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
     // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
-    const std::u16string FileName = ScriptName(slCSVFile, [](const Fields& f) { return f[2] == kNull || f[2].empty(); });
+    const std::u16string FileName = ScriptName(slCSVFile,
+                                               [](const Fields& f) { return f[2] == kNull || f[2].empty(); });
     OutputWriter& out = Open(ctx, FileName);
     if (set.cbExplo) out.Add(u"SetRegionsAllKnown");
     CitiesAdvWriter writer(out);

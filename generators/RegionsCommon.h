@@ -46,7 +46,9 @@ inline Outputs EndWithPlainName(const std::u16string& FileName) {
 // One line made of the given pieces.
 inline void AddLine(OutputWriter& out, std::initializer_list<std::u16string_view> parts) { out.AddJoined(parts); }
 
-inline void AddLine(OutputWriter& out, std::u16string_view key, std::u16string_view value) { AddLine(out, {key, value}); }
+inline void AddLine(OutputWriter& out, std::u16string_view key, std::u16string_view value) {
+    AddLine(out, {key, value});
+}
 
 // Selects a faction after an empty line; the caller tracks the current one.
 inline void SelectFaction(OutputWriter& out, std::u16string_view faction) {

@@ -11,30 +11,22 @@ namespace {
 
 // The Arrival column as a display mode: the event frame also takes the digits themselves.
 void MapThreeWord(std::u16string_view& p) {
-    if (UpperEquals(p, u"FULL"sv) || p == u"2"sv)
-        p = u"2"sv;
-    else if (UpperEquals(p, u"LINE"sv) || p == u"1"sv)
-        p = u"1"sv;
-    else
-        p = u"0"sv;
+    if (UpperEquals(p, u"FULL"sv) || p == u"2"sv) p = u"2"sv;
+    else if (UpperEquals(p, u"LINE"sv) || p == u"1"sv) p = u"1"sv;
+    else p = u"0"sv;
 }
 
 // The victory and defeat lines know only the words: a digit in the cell gives "0".
 void MapTwoWord(std::u16string_view& p) {
-    if (UpperEquals(p, u"FULL"sv))
-        p = u"2"sv;
-    else if (UpperEquals(p, u"LINE"sv))
-        p = u"1"sv;
-    else
-        p = u"0"sv;
+    if (UpperEquals(p, u"FULL"sv)) p = u"2"sv;
+    else if (UpperEquals(p, u"LINE"sv)) p = u"1"sv;
+    else p = u"0"sv;
 }
 
 void CommandThenGenMsg(Row& r, Walk& w, std::u16string_view command) {
     SelectRowFaction(r, w);
-    if (!IsNull(r.Param0))
-        Add(w, {command, u" = "sv, r.Param0});
-    else
-        Add(w, {command});
+    if (!IsNull(r.Param0)) Add(w, {command, u" = "sv, r.Param0});
+    else Add(w, {command});
     Add(w, {u"  GenMsg"sv});
 }
 

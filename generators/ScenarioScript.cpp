@@ -60,10 +60,8 @@ void SelectRowRegion(const Row& r, Walk& w) {
 }
 
 void FinishApplyCreate(const Row& r, Walk& w) {
-    if (!IsNull(r.Name))
-        Add(w, {u"  SetName = "sv, r.Name});
-    else
-        Add(w, {u"  SetName = _genName"sv});
+    if (!IsNull(r.Name)) Add(w, {u"  SetName = "sv, r.Name});
+    else Add(w, {u"  SetName = _genName"sv});
     Add(w, {u"  Apply"sv});
 }
 
@@ -175,7 +173,8 @@ const std::vector<Command>& Commands() {
         Call({Begins(u"UNI_"sv), Begins(u"LDR_"sv), Begins(u"STARTUNIT"sv), Begins(u"ENDUNIT"sv), Begins(u"STARTGHQ"sv),
               Begins(u"ENDGHQ"sv), Begins(u"MAKEGHQ"sv), Begins(u"MAKEHQ"sv)},
              UnitRow),
-        Call({Is(u"FORT"sv), Is(u"DEPOT"sv), Is(u"CITY"sv), Is(u"HARBOR"sv), Begins(u"SITE"sv), Begins(u"STRUCTURE_"sv)},
+        Call({Is(u"FORT"sv), Is(u"DEPOT"sv), Is(u"CITY"sv), Is(u"HARBOR"sv), Begins(u"SITE"sv),
+              Begins(u"STRUCTURE_"sv)},
              StructureRow),
         Call(u"AUTORAISE"sv, AutoRaise),
         Line(u"ISTUTORIAL"sv, kNoEmpty, u"  IsTutorial = "sv, V::Param0),
@@ -477,10 +476,8 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
             Add(w, {u"SelectRegion = "sv, w.cuRegion});
         }
 
-        if (const Command* c = dispatcher.Find(r.key))
-            RunCommand(*c, r, w);
-        else
-            Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
+        if (const Command* c = dispatcher.Find(r.key)) RunCommand(*c, r, w);
+        else Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
 
         w.Script.DropNullLineAndSpaceEvent();
     });

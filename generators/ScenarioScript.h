@@ -81,8 +81,8 @@ private:
     OutputWriter* out_ = nullptr;
     long long limit_ = 0;
     long long written_ = 0;
-    std::u16string line_;               // the line being added
-    std::u16string anchor_;             // the last line that stays
+    std::u16string line_;    // the line being added
+    std::u16string anchor_;  // the last line that stays
     bool hasAnchor_ = false, anchorStartsEvent_ = false;
     std::vector<std::u16string> held_;  // the "NULL = NULL" lines after it (the first nulls_)
     size_t nulls_ = 0;

@@ -18,12 +18,9 @@ struct UnitForm {
     std::u16string_view commit;  // SetCommit value, empty for none
 };
 constexpr UnitForm kUnitForms[] = {
-    {u"STARTUNIT"sv, 3, UnitForm::Part2, u""sv},
-    {u"ENDUNIT"sv, 2, UnitForm::NoParam, u"3"sv},
-    {u"STARTGHQ"sv, 2, UnitForm::Name, u""sv},
-    {u"ENDGHQ"sv, 2, UnitForm::NoParam, u"1"sv},
-    {u"MAKEGHQ"sv, 2, UnitForm::Name, u"1"sv},
-    {u"MAKEHQ"sv, 2, UnitForm::NoParam, u"2"sv},
+    {u"STARTUNIT"sv, 3, UnitForm::Part2, u""sv}, {u"ENDUNIT"sv, 2, UnitForm::NoParam, u"3"sv},
+    {u"STARTGHQ"sv, 2, UnitForm::Name, u""sv},   {u"ENDGHQ"sv, 2, UnitForm::NoParam, u"1"sv},
+    {u"MAKEGHQ"sv, 2, UnitForm::Name, u"1"sv},   {u"MAKEHQ"sv, 2, UnitForm::NoParam, u"2"sv},
 };
 
 }  // namespace

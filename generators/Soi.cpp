@@ -17,7 +17,9 @@ struct SoiSettings {
 };
 
 // "|" + Area + "|" is the same for every faction of a row; "$" goes before an area without one.
-size_t PieceSize(std::u16string_view Area) { return Area.size() + 2 + (Area.find(u'$') == std::u16string_view::npos ? 1 : 0); }
+size_t PieceSize(std::u16string_view Area) {
+    return Area.size() + 2 + (Area.find(u'$') == std::u16string_view::npos ? 1 : 0);
+}
 
 // The next skip-mode field of a row from pos on (a run of ";" is one separator), and pos past it;
 // empty after the last, as Fields gives for a field beyond the row.
@@ -44,7 +46,8 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     const Fields tags(header);
     // The first walk finds the last row and measures every faction's line.
     std::vector<size_t> size(n);
-    for (size_t j = 0; j < n; ++j) size[j] = std::u16string_view(u"SetSOIVals = ").size() + tags[static_cast<int>(j) + 2].size();
+    for (size_t j = 0; j < n; ++j)
+        size[j] = std::u16string_view(u"SetSOIVals = ").size() + tags[static_cast<int>(j) + 2].size();
     Fields f;
     int end = 1;
     for (; end < SL.Count(); ++end) {

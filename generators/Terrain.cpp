@@ -122,9 +122,15 @@ GeneratorSpec MakeSpec() {
     // rgGameClick: the first item loads one layout, any other the older one. The start value
     // of edNumberOfMove (14) is in neither.
     game.presets = {
-        {{"edUniquesKeys", u"15"}, {"edWeathersLine", u"17"}, {"edNumberOfMove", u"12"}, {"edNumWeathers", u"5"},
+        {{"edUniquesKeys", u"15"},
+         {"edWeathersLine", u"17"},
+         {"edNumberOfMove", u"12"},
+         {"edNumWeathers", u"5"},
          {"edNumVariousKeys", u"55"}},
-        {{"edUniquesKeys", u"8"}, {"edWeathersLine", u"11"}, {"edNumberOfMove", u"12"}, {"edNumWeathers", u"5"},
+        {{"edUniquesKeys", u"8"},
+         {"edWeathersLine", u"11"},
+         {"edNumberOfMove", u"12"},
+         {"edNumWeathers", u"5"},
          {"edNumVariousKeys", u"53"}},
     };
     g.settings.push_back(game);

@@ -230,8 +230,13 @@ private:
 class Builder {
 public:
     Builder(const Recipe& recipe, const BuildOptions& options, BuildObserver& observer)
-        : recipe_(recipe), options_(options), observer_(observer), keys_(Keys(recipe, canon_)),
-          state_(ReadState(StatePath(recipe))), records_(recipe.steps.size()), results_(recipe.steps.size()) {}
+        : recipe_(recipe),
+          options_(options),
+          observer_(observer),
+          keys_(Keys(recipe, canon_)),
+          state_(ReadState(StatePath(recipe))),
+          records_(recipe.steps.size()),
+          results_(recipe.steps.size()) {}
 
     BuildSummary Run() {
         const auto start = Clock::now();
@@ -298,14 +303,17 @@ private:
             // Sequential order: an earlier step may have written this step's sheet or its files.
             bool again = rep.InputWritten();
             if (upToDate)
-                for (const auto& [path, digest] : state_.at(keys_[i]).outputs) again = again || turns_.written.count(path);
+                for (const auto& [path, digest] : state_.at(keys_[i]).outputs)
+                    again = again || turns_.written.count(path);
             if (again || (!upToDate && !status)) {
                 rep.Clear();
                 sheet = Digest(s.input);
                 upToDate = false;
                 status = RunStep(s, rep);
             }
-            rep.result.outcome = upToDate ? Outcome::UpToDate : *status == RunStatus::Ok ? Outcome::Ran : Outcome::Failed;
+            rep.result.outcome = upToDate                   ? Outcome::UpToDate
+                                 : *status == RunStatus::Ok ? Outcome::Ran
+                                                            : Outcome::Failed;
             if (rep.result.outcome == Outcome::Ran) {
                 Record r{ROWSMITH_VERSION, codepage::Ansi(), sheet.value_or(""), SettingsText(s), {}};
                 for (const auto& p : rep.result.written) r.outputs.emplace_back(canon_(p), "");
@@ -409,7 +417,8 @@ std::vector<std::string> SheetWatch::Looks() const {
         const auto p = files::ToPath(sheet);
         const auto size = std::filesystem::file_size(p, ec);
         const auto time = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(p, ec);
-        looks.push_back(ec ? std::string("-") : std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count()));
+        looks.push_back(ec ? std::string("-")
+                           : std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count()));
     }
     return looks;
 }

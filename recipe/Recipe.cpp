@@ -48,7 +48,8 @@ public:
         Fail(n.source(), name + " takes a string, a whole number or true/false");
     }
 
-    Step ReadStep(const toml::table& t, size_t number, const Recipe& r, const std::optional<std::string>& output) const {
+    Step ReadStep(const toml::table& t, size_t number, const Recipe& r,
+                  const std::optional<std::string>& output) const {
         Step step;
         step.number = number;
         step.line = static_cast<int>(t.source().begin.line);
@@ -56,8 +57,10 @@ public:
         const toml::node* input = nullptr;
         const toml::node* stepOutput = nullptr;
         const toml::node* set = nullptr;
-        const std::map<std::string_view, const toml::node**> keys = {
-            {"generator", &generator}, {"input", &input}, {"output", &stepOutput}, {"set", &set}};
+        const std::map<std::string_view, const toml::node**> keys = {{"generator", &generator},
+                                                                     {"input", &input},
+                                                                     {"output", &stepOutput},
+                                                                     {"set", &set}};
         for (auto&& [k, v] : t) {
             const auto it = keys.find(k.str());
             if (it == keys.end()) Fail(k.source(), "Unknown key in a step: " + std::string(k.str()));
@@ -90,7 +93,8 @@ public:
     }
 
     Recipe Read(std::string_view text) const {
-        if (const auto bad = NonAsciiOutsideStrings(text)) throw RecipeError(name_ + ":" + std::to_string(bad->first) + ": " + bad->second);
+        if (const auto bad = NonAsciiOutsideStrings(text))
+            throw RecipeError(name_ + ":" + std::to_string(bad->first) + ": " + bad->second);
         toml::table root;
         try {
             root = toml::parse(text, name_);

@@ -21,11 +21,11 @@ struct Step {
     size_t number = 0;  // 1-based position in the recipe
     int line = 0;       // line of its [[run]]
     const GeneratorSpec* generator = nullptr;
-    std::string inputText;       // as the recipe writes it
-    std::u16string input;        // as the frame gets it: relative paths joined to the recipe's folder
+    std::string inputText;  // as the recipe writes it
+    std::u16string input;   // as the frame gets it: relative paths joined to the recipe's folder
     std::u16string output;
     std::vector<std::pair<std::string, std::u16string>> given;  // the step's own settings, in order
-    Settings settings;           // every setting of the run
+    Settings settings;                                          // every setting of the run
 
     // "#3 levies sheets/Levies_Europe.csv"
     std::string Label() const;

@@ -8,7 +8,10 @@ namespace rs {
 
 namespace {
 
-struct FoldPair { uint32_t from; uint32_t to; };
+struct FoldPair {
+    uint32_t from;
+    uint32_t to;
+};
 constexpr FoldPair kFolds[] = {
 #include "CaseFoldTable.inc"
 };

@@ -17,19 +17,20 @@ namespace rs::codepage {
 
 namespace {
 
-struct LangPage { const char* lang; const char* page; };
+struct LangPage {
+    const char* lang;
+    const char* page;
+};
 constexpr LangPage kLangPages[] = {
     {"ru", "1251"}, {"uk", "1251"}, {"be", "1251"}, {"bg", "1251"}, {"sr", "1251"}, {"mk", "1251"},
     {"pl", "1250"}, {"cs", "1250"}, {"sk", "1250"}, {"hu", "1250"}, {"hr", "1250"}, {"sl", "1250"},
-    {"ro", "1250"}, {"sq", "1250"}, {"bs", "1250"},
-    {"el", "1253"}, {"tr", "1254"}, {"az", "1254"}, {"he", "1255"},
-    {"ar", "1256"}, {"fa", "1256"}, {"ur", "1256"},
-    {"lt", "1257"}, {"lv", "1257"}, {"et", "1257"},
-    {"vi", "1258"}, {"th", "874"}, {"ja", "932"}, {"ko", "949"},
+    {"ro", "1250"}, {"sq", "1250"}, {"bs", "1250"}, {"el", "1253"}, {"tr", "1254"}, {"az", "1254"},
+    {"he", "1255"}, {"ar", "1256"}, {"fa", "1256"}, {"ur", "1256"}, {"lt", "1257"}, {"lv", "1257"},
+    {"et", "1257"}, {"vi", "1258"}, {"th", "874"},  {"ja", "932"},  {"ko", "949"},
 };
 
-constexpr const char* kSupported[] = {"874", "932", "936", "949", "950", "1250", "1251", "1252",
-                                      "1253", "1254", "1255", "1256", "1257", "1258"};
+constexpr const char* kSupported[] = {"874",  "932",  "936",  "949",  "950",  "1250", "1251",
+                                      "1252", "1253", "1254", "1255", "1256", "1257", "1258"};
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -156,7 +157,8 @@ void BuildEncode(backend::Converter& conv, Table& t) {
         if (IsSurrogate(static_cast<char16_t>(c)) || t.encode[static_cast<size_t>(c)] != kUnmapped) continue;
         const std::string out = conv.EncodeOne(static_cast<char16_t>(c));
         if (out.size() != 2) continue;
-        const size_t code = static_cast<size_t>(static_cast<unsigned char>(out[0])) << 8 | static_cast<unsigned char>(out[1]);
+        const size_t code = static_cast<size_t>(static_cast<unsigned char>(out[0])) << 8 |
+                            static_cast<unsigned char>(out[1]);
         if (t.pair[code] == c) t.encode[static_cast<size_t>(c)] = static_cast<int32_t>(code);
     }
 }
@@ -170,10 +172,8 @@ const Table& TableFor(std::string_view page) {
     const auto conv = backend::Open(page);
     auto t = std::make_unique<Table>();
     t->singleByte = IsSingleBytePage(page);
-    if (t->singleByte)
-        BuildSingleByte(*conv, *t);
-    else
-        BuildDoubleByte(*conv, *t);
+    if (t->singleByte) BuildSingleByte(*conv, *t);
+    else BuildDoubleByte(*conv, *t);
     BuildEncode(*conv, *t);
     for (int b = 0; b < 128; ++b) t->asciiSame = t->asciiSame && t->single[static_cast<size_t>(b)] == b;
     return *tables.emplace(std::string(page), std::move(t)).first->second;

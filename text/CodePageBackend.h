@@ -19,7 +19,10 @@ public:
     // The lead bytes of a double-byte page.
     virtual std::array<bool, 256> LeadBytes() = 0;
     // A platform's own table may differ from Windows' for a few bytes: their characters.
-    virtual std::optional<char16_t> Correction(unsigned char byte) { (void)byte; return std::nullopt; }
+    virtual std::optional<char16_t> Correction(unsigned char byte) {
+        (void)byte;
+        return std::nullopt;
+    }
 };
 
 // Fails with std::runtime_error for a page the platform does not have.

@@ -294,7 +294,8 @@ bool Hold(int fd) noexcept {
 void RemoveIfLeft(int dir, const char* name) noexcept {
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat held {}, now {};
+    struct stat held {
+    }, now{};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
         ::unlinkat(dir, name, 0);
@@ -369,7 +370,8 @@ void RemoveLeftovers(std::span<const std::u16string> targets) noexcept {
                 const std::string_view n = e->d_name;
                 if (n.size() <= tail || !n.ends_with(".tmp")) continue;
                 const std::string_view suffix = n.substr(n.size() - tail, kSuffixSize);
-                if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+                if (!std::all_of(suffix.begin(), suffix.end(),
+                                 [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
                     continue;
                 if (names.contains(std::string(n.substr(0, n.size() - tail)))) RemoveIfLeft(::dirfd(d), e->d_name);
             }
@@ -515,8 +517,10 @@ std::u16string Reason(int err) {
     // English where the system has its texts; a Windows without them gives its own language.
     for (const DWORD lang : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
         wchar_t* buf = nullptr;
-        const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                       nullptr, static_cast<DWORD>(err), lang, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
+        const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, static_cast<DWORD>(err), lang, reinterpret_cast<LPWSTR>(&buf), 0,
+                                       nullptr);
         std::u16string s;
         if (n && buf) s.assign(buf, buf + n);
         if (buf) LocalFree(buf);
@@ -640,7 +644,8 @@ void AtomicFile::Replace() {
         if (!err && gClosing) err = ERROR_OPERATION_ABORTED;
         if (!err) {
             Observe(SaveStep::Rename, target_);
-            if (MoveFileExW(temp_.c_str(), NativeOf(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            if (MoveFileExW(temp_.c_str(), NativeOf(target_).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
                 Unregister(&temp_);
                 named_ = false;
             } else {

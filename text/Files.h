@@ -81,10 +81,10 @@ private:
     void Replace();
     void Discard() noexcept;
     std::u16string target_;
-    Native stem_;          // folder and start of the temporary file's name
-    Native temp_;          // the temporary file's name, while it has one on disk
+    Native stem_;  // folder and start of the temporary file's name
+    Native temp_;  // the temporary file's name, while it has one on disk
     intptr_t handle_;
-    int mode_ = -1;        // permission bits of the replaced file; -1: a new file's
+    int mode_ = -1;  // permission bits of the replaced file; -1: a new file's
     unsigned long long device_ = 0;
     bool open_ = false;
     bool named_ = false;

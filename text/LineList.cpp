@@ -51,8 +51,14 @@ size_t LineList::DefaultLimit() {
 void LineList::ThrowTooLarge() { ThrowOutputTooLarge(gMaxLines); }
 
 LineList::LineList(const LineList& other)
-    : wide_(other.wide_), packedCount_(other.packedCount_), packedPage_(other.packedPage_), codec_(other.codec_),
-      asciiSame_(other.asciiSame_), maxBytes_(other.maxBytes_), limit_(other.limit_), encoding_(other.encoding_) {
+    : wide_(other.wide_),
+      packedCount_(other.packedCount_),
+      packedPage_(other.packedPage_),
+      codec_(other.codec_),
+      asciiSame_(other.asciiSame_),
+      maxBytes_(other.maxBytes_),
+      limit_(other.limit_),
+      encoding_(other.encoding_) {
     for (const Chunk& c : other.chunks_) {
         Chunk copy;
         copy.data.reset(new char[c.used]);
@@ -376,8 +382,7 @@ std::string LineList::ToBytes() const {
 void LineList::WriteTo(files::AtomicFile& f) const {
     if (SavesAsPacked())
         for (const Chunk& c : chunks_) f.Write(std::string_view(c.data.get(), c.used));
-    else
-        EncodeLines(*this, encoding_, [&](const std::string& piece) { f.Write(piece); });
+    else EncodeLines(*this, encoding_, [&](const std::string& piece) { f.Write(piece); });
 }
 
 void LineList::SaveToFile(std::u16string_view path) const {

@@ -46,10 +46,8 @@ bool ParseInteger(std::u16string_view s, int32_t& value) {
     bool minus = false;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) minus = s[i++] == u'-';
     size_t prefix = 0;
-    if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X'))
-        prefix = 1;
-    else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X'))
-        prefix = 2;
+    if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) prefix = 1;
+    else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) prefix = 2;
     if (prefix) {
         i += prefix;
         if (i >= s.size()) return false;
@@ -87,7 +85,8 @@ bool IsNumeric(std::u16string_view Str) {
 std::u16string ITS(long long aInt) {
     char16_t buf[24];
     int n = 0;
-    unsigned long long u = aInt < 0 ? 0ULL - static_cast<unsigned long long>(aInt) : static_cast<unsigned long long>(aInt);
+    unsigned long long u = aInt < 0 ? 0ULL - static_cast<unsigned long long>(aInt)
+                                    : static_cast<unsigned long long>(aInt);
     do {
         buf[n++] = static_cast<char16_t>(u'0' + u % 10);
         u /= 10;
@@ -145,19 +144,16 @@ namespace {
 constexpr std::array<char16_t, 256> MakeAccentTable() {
     std::array<char16_t, 256> t{};
     for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<char16_t>(i);
-    struct Fold { char16_t from; char16_t to; };
+    struct Fold {
+        char16_t from;
+        char16_t to;
+    };
     constexpr Fold folds[] = {
-        {u'\u00E0', u'a'}, {u'\u00E2', u'a'}, {u'\u00E4', u'a'},
-        {u'\u00E8', u'e'}, {u'\u00E9', u'e'}, {u'\u00EA', u'e'}, {u'\u00EB', u'e'},
-        {u'\u00EE', u'i'}, {u'\u00EF', u'i'},
-        {u'\u00F4', u'o'}, {u'\u00F6', u'o'},
-        {u'\u00F9', u'u'}, {u'\u00FB', u'u'}, {u'\u00FC', u'u'},
-        {u'\u00E7', u'c'},
-        {u'\u00C2', u'A'}, {u'\u00C4', u'A'},
-        {u'\u00CA', u'E'}, {u'\u00CB', u'E'},
-        {u'\u00CE', u'I'}, {u'\u00CF', u'I'},
-        {u'\u00D4', u'O'}, {u'\u00D6', u'O'},
-        {u'\u00DB', u'U'}, {u'\u00DC', u'U'},
+        {u'\u00E0', u'a'}, {u'\u00E2', u'a'}, {u'\u00E4', u'a'}, {u'\u00E8', u'e'}, {u'\u00E9', u'e'},
+        {u'\u00EA', u'e'}, {u'\u00EB', u'e'}, {u'\u00EE', u'i'}, {u'\u00EF', u'i'}, {u'\u00F4', u'o'},
+        {u'\u00F6', u'o'}, {u'\u00F9', u'u'}, {u'\u00FB', u'u'}, {u'\u00FC', u'u'}, {u'\u00E7', u'c'},
+        {u'\u00C2', u'A'}, {u'\u00C4', u'A'}, {u'\u00CA', u'E'}, {u'\u00CB', u'E'}, {u'\u00CE', u'I'},
+        {u'\u00CF', u'I'}, {u'\u00D4', u'O'}, {u'\u00D6', u'O'}, {u'\u00DB', u'U'}, {u'\u00DC', u'U'},
     };
     for (const auto& f : folds) t[f.from] = f.to;
     return t;
@@ -180,12 +176,17 @@ void ConvertToValidFileName(std::u16string& Str) {
     Str = ReplaceAccents(Str);
     for (auto& c : Str) {
         switch (c) {
-            case u'"': case u'$': case u'*': case u'/': case u':':
-            case u'<': case u'>': case u'?': case u'\\': case u'|':
-                c = u'_';
-                break;
-            default:
-                break;
+            case u'"':
+            case u'$':
+            case u'*':
+            case u'/':
+            case u':':
+            case u'<':
+            case u'>':
+            case u'?':
+            case u'\\':
+            case u'|': c = u'_'; break;
+            default: break;
         }
     }
 }
@@ -212,9 +213,7 @@ int Pos(std::u16string_view sub, std::u16string_view s) {
     return p == std::u16string_view::npos ? 0 : static_cast<int>(p + 1);
 }
 
-bool StartsWith(std::u16string_view s, std::u16string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::u16string_view s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 namespace {
 

@@ -25,7 +25,9 @@ std::u16string Trim(std::u16string_view s);
 std::u16string_view TrimmedView(std::u16string_view s);  // the same, within s
 std::u16string UpperCase(std::u16string_view s);
 // The one letter case of the sheets' key words: ASCII letters only.
-constexpr char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+constexpr char16_t AsciiUpper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 // UpperCase(s) == upper, without making the copy.
 constexpr bool UpperEquals(std::u16string_view s, std::u16string_view upper) {
     if (s.size() != upper.size()) return false;

@@ -27,7 +27,9 @@ size_t LineEnd(const char16_t* p, size_t from, size_t n) {
 }
 
 // A buffer of units that holds `bytes` bytes.
-std::unique_ptr<char16_t[]> UnitBuffer(size_t bytes) { return std::unique_ptr<char16_t[]>(new char16_t[bytes / 2 + 1]); }
+std::unique_ptr<char16_t[]> UnitBuffer(size_t bytes) {
+    return std::unique_ptr<char16_t[]>(new char16_t[bytes / 2 + 1]);
+}
 
 }  // namespace
 

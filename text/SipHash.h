@@ -18,8 +18,10 @@ template <int C, int D>
 class SipHash {
 public:
     explicit SipHash(SipKey k)
-        : v0_(k.k0 ^ 0x736f6d6570736575ULL), v1_(k.k1 ^ 0x646f72616e646f6dULL),
-          v2_(k.k0 ^ 0x6c7967656e657261ULL), v3_(k.k1 ^ 0x7465646279746573ULL) {}
+        : v0_(k.k0 ^ 0x736f6d6570736575ULL),
+          v1_(k.k1 ^ 0x646f72616e646f6dULL),
+          v2_(k.k0 ^ 0x6c7967656e657261ULL),
+          v3_(k.k1 ^ 0x7465646279746573ULL) {}
 
     // Eight bytes of the message, the first in the low byte.
     void Word(uint64_t m) {

@@ -32,13 +32,16 @@ void Decode(std::string_view s, std::u16string& out, bool bytes) {
         unsigned cp;
         unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
         if (c >= 0xC2 && c <= 0xDF) {
-            need = 1; cp = c & 0x1F;
+            need = 1;
+            cp = c & 0x1F;
         } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2; cp = c & 0x0F;
+            need = 2;
+            cp = c & 0x0F;
             if (c == 0xE0) lo = 0xA0;
             if (c == 0xED) hi = 0x9F;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3; cp = c & 0x07;
+            need = 3;
+            cp = c & 0x07;
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
@@ -51,7 +54,10 @@ void Decode(std::string_view s, std::u16string& out, bool bytes) {
         for (int k = 0; k < need; ++k, ++j) {
             const unsigned b = j < n ? p[j] : 0;
             const unsigned l = k == 0 ? lo : 0x80, h = k == 0 ? hi : 0xBF;
-            if (j >= n || b < l || b > h) { ok = false; break; }
+            if (j >= n || b < l || b > h) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (b & 0x3F);
         }
         if (!ok) {

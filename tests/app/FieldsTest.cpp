@@ -49,8 +49,8 @@ TEST_F(Fields, NumberFieldsTakeOnlyDigitsAndALeadingMinus) {
         const char* pasted;  // after the text is pasted into the empty field
     };
     const Case cases[] = {
-        {"1m", "1", ""},     {"12", "12", "12"}, {"-3", "-3", "-3"}, {"3-", "3", ""},
-        {" 4", "4", ""},     {"1;2", "12", ""},  {"--1", "-1", ""},  {"\xC2\xB2", "", ""},
+        {"1m", "1", ""}, {"12", "12", "12"}, {"-3", "-3", "-3"}, {"3-", "3", ""},
+        {" 4", "4", ""}, {"1;2", "12", ""},  {"--1", "-1", ""},  {"\xC2\xB2", "", ""},
     };
     const std::vector<QLineEdit*> numbers = Edits(true);
     ASSERT_FALSE(numbers.empty());

@@ -120,7 +120,8 @@ TEST_F(Keyboard, EveryRunButtonAndCheckBoxHasAnAcceleratorOfItsOwn) {
     for (int p = 0; p < Pages()->count(); ++p) {
         QWidget* page = Pages()->widget(p);
         SCOPED_TRACE(page->objectName().toStdString());
-        std::set<std::string> keys{QKeySequence::mnemonic(Find<QPushButton>("btDefaults")->text()).toString().toStdString()};
+        std::set<std::string> keys{
+            QKeySequence::mnemonic(Find<QPushButton>("btDefaults")->text()).toString().toStdString()};
         for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
             const bool run = qobject_cast<QPushButton*>(b) && !b->property("help").toBool();
             if (!run && !qobject_cast<QCheckBox*>(b)) continue;
@@ -177,7 +178,8 @@ TEST_F(Keyboard, CtrlTabChangesThePageFromAnywhere) {
 TEST_F(Keyboard, FocusIsPlainToSee) {
     Activate();
     Pages()->setCurrentWidget(Page("tsTerrains"));
-    const char* controls[] = {"edUniquesKeys", "ckFlag", "rgGame_0", "btMakeTerrains", "MemoTerrain", "sbInput", "btDefaults"};
+    const char* controls[] = {"edUniquesKeys", "ckFlag",  "rgGame_0",  "btMakeTerrains",
+                              "MemoTerrain",   "sbInput", "btDefaults"};
     for (const char* name : controls) {
         SCOPED_TRACE(name);
         QWidget* w = Find(name);

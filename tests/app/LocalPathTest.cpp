@@ -31,7 +31,9 @@ TEST_F(Window, DroppedPathsKeepTheirBytes) {
     const auto url = [](const std::string& path) {
         return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
     };
-    const auto bytes = [this](const char* field) { return ToPathBytes(Find<QLineEdit>(field)->text().toStdU16String()); };
+    const auto bytes = [this](const char* field) {
+        return ToPathBytes(Find<QLineEdit>(field)->text().toStdU16String());
+    };
     EXPECT_TRUE(DropOn(main.get(), {url(sheet)}));
     EXPECT_EQ(bytes("edInputFile"), sheet);
     EXPECT_EQ(bytes("edOutputPath"), folder);

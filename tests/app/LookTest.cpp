@@ -119,7 +119,8 @@ TEST_F(Look, EveryRegisteredGeneratorIsOnItsPage) {
 
 // On each page every run button and check box has an accelerator that no other control of the page has.
 TEST_F(Look, AcceleratorsAreUniqueOnEveryPage) {
-    const QKeySequence defaults = QKeySequence::mnemonic(main->findChild<QPushButton*>(QStringLiteral("btDefaults"))->text());
+    const QKeySequence defaults = QKeySequence::mnemonic(
+        main->findChild<QPushButton*>(QStringLiteral("btDefaults"))->text());
     EXPECT_FALSE(defaults.isEmpty());
     for (int p = 0; p < pages->count(); ++p) {
         QWidget* page = pages->widget(p);
@@ -165,8 +166,8 @@ TEST_F(Look, EveryPageFitsItsRoom) {
                 EXPECT_EQ(w->font().pointSize(), 8) << w->objectName().toStdString();
             }
         }
-        const QString file =
-            ToQString(dir) + QStringLiteral("/%1-%2.png").arg(p + 1, 2, 10, QLatin1Char('0')).arg(ToQString(name));
+        const QString file = ToQString(dir) +
+                             QStringLiteral("/%1-%2.png").arg(p + 1, 2, 10, QLatin1Char('0')).arg(ToQString(name));
         EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
     }
     pages->setCurrentIndex(TMain::kStartPage);
@@ -181,8 +182,9 @@ TEST_F(Look, PicturesOfFocusAndTheStatusLine) {
     QApplication::processEvents();
     const QString dir = ToQString(rs::test::ShotsDir());
     const std::pair<const char*, const char*> focused[] = {
-        {"tabConvertData", "sbmdl"}, {"tabConvertData", "udStartRead"}, {"tabExtractCities", "cbExplo"},
-        {"tsAreas", "rgAreaType_0"}, {"TabSheet2", "Memo2"}, {"TabSheet2", "btColAreas"},
+        {"tabConvertData", "sbmdl"},     {"tabConvertData", "udStartRead"},
+        {"tabExtractCities", "cbExplo"}, {"tsAreas", "rgAreaType_0"},
+        {"TabSheet2", "Memo2"},          {"TabSheet2", "btColAreas"},
     };
     for (const auto& [page, control] : focused) {
         pages->setCurrentWidget(main->findChild<QWidget*>(QString::fromUtf8(page)));
@@ -190,7 +192,8 @@ TEST_F(Look, PicturesOfFocusAndTheStatusLine) {
         ASSERT_NE(w, nullptr) << control;
         w->setFocus();
         QApplication::processEvents();
-        EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/focus-") + QString::fromUtf8(control) + QStringLiteral(".png")));
+        EXPECT_TRUE(
+            main->grab().save(dir + QStringLiteral("/focus-") + QString::fromUtf8(control) + QStringLiteral(".png")));
     }
     pages->tabBar()->setFocus();
     QApplication::processEvents();
@@ -203,7 +206,8 @@ TEST_F(Look, PicturesOfFocusAndTheStatusLine) {
     pages->setCurrentWidget(main->findChild<QWidget*>(QStringLiteral("tsRaiseDismiss")));
     main->findChild<QPushButton*>(QStringLiteral("btMakeRaise"))->click();
     while (main->Running()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_TRUE(main->StatusText().startsWith(QStringLiteral("Wrote Levies.inc to "))) << main->StatusText().toStdString();
+    EXPECT_TRUE(main->StatusText().startsWith(QStringLiteral("Wrote Levies.inc to ")))
+        << main->StatusText().toStdString();
     EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/status-wrote.png")));
 }
 

@@ -233,7 +233,8 @@ TEST_F(RealWindow, ScreenshotsOfEveryPage) {
         WaitFor([] { return false; }, 300);
         const QPixmap shot = main->screen()->grabWindow(0, main->frameGeometry().x(), main->frameGeometry().y(),
                                                         main->frameGeometry().width(), main->frameGeometry().height());
-        const QString name = QString("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(pages->widget(i)->objectName());
+        const QString name =
+            QString("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(pages->widget(i)->objectName());
         EXPECT_TRUE(shot.save(QString::fromStdWString((shots / name.toStdWString()).wstring()))) << name.toStdString();
     }
 }

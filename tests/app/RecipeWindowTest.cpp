@@ -140,8 +140,11 @@ TEST_F(Recipes, BuildRecipeRunsTheStepsWithTheStatusLineShowingThem) {
     EXPECT_TRUE(dialogs.messages.empty());
     // The same files as the command line's.
     TempDir cli;
-    ASSERT_EQ(rs::test::RunCli({"convert", "--input", (dir.path() / "a.csv").string(), "--output", cli.path().string()}).code, 0);
-    for (const auto& name : cli.List()) EXPECT_EQ(rs::test::ReadBytes(dir.path() / "out" / name), cli.Read(name)) << name;
+    ASSERT_EQ(
+        rs::test::RunCli({"convert", "--input", (dir.path() / "a.csv").string(), "--output", cli.path().string()}).code,
+        0);
+    for (const auto& name : cli.List())
+        EXPECT_EQ(rs::test::ReadBytes(dir.path() / "out" / name), cli.Read(name)) << name;
 
     // Again: nothing to do but the failed step.
     dialogs.errors.clear();
@@ -155,7 +158,8 @@ TEST_F(Recipes, BuildRecipeRunsTheStepsWithTheStatusLineShowingThem) {
 
 TEST_F(Recipes, ARecipeThatCannotBeUsedIsReportedAndNothingRuns) {
     TempDir dir;
-    const std::string recipe = rs::ToUtf8(dir.Write("r.toml", "output = \"o\"\n[[run]]\ngenerator = \"levis\"\ninput = \"a\"\n"));
+    const std::string recipe = rs::ToUtf8(
+        dir.Write("r.toml", "output = \"o\"\n[[run]]\ngenerator = \"levis\"\ninput = \"a\"\n"));
     ask.recipes = {QString::fromStdString(recipe)};
     Click("btBuildRecipe");
     EXPECT_FALSE(actions->Building());

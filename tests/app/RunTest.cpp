@@ -29,7 +29,8 @@ constexpr int kRows = 1000000;
 std::string MillionRows() {
     std::string sheet = "UID;Name;Type;Alias\n";
     sheet.reserve(static_cast<size_t>(kRows) * 24);
-    for (int i = 1; i <= kRows; ++i) sheet += std::to_string(i) + ";Town" + std::to_string(i) + ";City;t" + std::to_string(i) + "\n";
+    for (int i = 1; i <= kRows; ++i)
+        sheet += std::to_string(i) + ";Town" + std::to_string(i) + ";City;t" + std::to_string(i) + "\n";
     return sheet;
 }
 
@@ -85,7 +86,8 @@ TEST_F(Runs, TheWindowAnswersDuringARunOfAMillionRows) {
     timer.start();
     Find<QAbstractButton>("sbConvert")->click();
     ASSERT_TRUE(main->Running());
-    EXPECT_TRUE(main->StatusText().startsWith(QStringLiteral("Running Convert... "))) << main->StatusText().toStdString();
+    EXPECT_TRUE(main->StatusText().startsWith(QStringLiteral("Running Convert... ")))
+        << main->StatusText().toStdString();
     WaitForRun();
     const qint64 runMs = clock.elapsed();
     timer.stop();
@@ -180,7 +182,8 @@ TEST_F(Runs, TheStatusLineSaysHowARunEnded) {
     const Case cases[] = {
         {"files", sheet, dir.u16(), "1", "sbConvert", "Wrote 2 files to " + folder + " in X.X s", true},
         {"one file", sheet, dir.u16(), "1", "btMakeWeather", "Wrote weather.txt to " + folder + " in X.X s", true},
-        {"failed save", sheet, dir.File("missing"), "1", "sbConvert", "Failed: Exception in line 12;Paris;City;par", false},
+        {"failed save", sheet, dir.File("missing"), "1", "sbConvert", "Failed: Exception in line 12;Paris;City;par",
+         false},
         {"no input", u"", u"", "1", "sbConvert", "Failed: The file  was not found", false},
         {"error report", sheet, dir.u16(), "0", "sbConvert", "Failed: List index out of bounds (-1)", false},
         {"first line of the first box", shortRows, dir.u16(), "1", "sbConvert",
@@ -217,10 +220,8 @@ TEST_F(Runs, TheBoxesOfAFailingRunComeInOrderWhileTheRunWaits) {
     };
     Click("sbConvert");
     dialogs.onBox = nullptr;
-    if (hadTemp)
-        qputenv("TMPDIR", oldTemp);
-    else
-        qunsetenv("TMPDIR");
+    if (hadTemp) qputenv("TMPDIR", oldTemp);
+    else qunsetenv("TMPDIR");
 
     const std::vector<std::string> dumps = temp.List();
     ASSERT_EQ(dumps.size(), 1u);

@@ -59,7 +59,9 @@ GeneratorSpec Weather() {
     g.handler = "btMakeWeatherClick";
     g.settings.push_back({"edShared", u"Shared", u"11", SettingKind::Number});
     g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
-    g.run = [](const Sheet& rows, const Settings& s, RunContext&) { return EchoSettings("weather", {"edShared"}, rows, s); };
+    g.run = [](const Sheet& rows, const Settings& s, RunContext&) {
+        return EchoSettings("weather", {"edShared"}, rows, s);
+    };
     return g;
 }
 

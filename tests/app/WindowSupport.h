@@ -22,9 +22,9 @@ struct FakeDialogs : Dialogs {
     struct FolderCall {
         std::string caption, root;
     };
-    std::deque<QString> files;    // answers of the open-file dialog; "" is a cancel
-    std::deque<QString> folders;  // answers of the folder chooser; "" is a cancel
-    std::function<void()> onOpen; // runs before the open-file dialog answers (may throw)
+    std::deque<QString> files;     // answers of the open-file dialog; "" is a cancel
+    std::deque<QString> folders;   // answers of the folder chooser; "" is a cancel
+    std::function<void()> onOpen;  // runs before the open-file dialog answers (may throw)
     std::vector<OpenCall> opens;
     std::vector<FolderCall> folderCalls;
     std::vector<std::string> messages;  // UTF-8

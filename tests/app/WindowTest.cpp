@@ -73,9 +73,15 @@ TEST_F(Window, StartState) {
     EXPECT_EQ(pages->geometry(), QRect(0, 524 - 291, 808, 291));
     EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), "tabExtractCities");
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"tabConvertData", "Convert Data"}, {"tabExtractCities", "Regions.CSV"}, {"tsAreas", "Areas"},
-        {"tsRaiseDismiss", "Raise/Dismiss"}, {"tsTerrains", "Terrains"},     {"tsOOB", "Setup, Events"},
-        {"tbWeather", "Weather"},           {"tsLocalize", "Localize"},      {"TabSheet1", "AreaExInf"},
+        {"tabConvertData", "Convert Data"},
+        {"tabExtractCities", "Regions.CSV"},
+        {"tsAreas", "Areas"},
+        {"tsRaiseDismiss", "Raise/Dismiss"},
+        {"tsTerrains", "Terrains"},
+        {"tsOOB", "Setup, Events"},
+        {"tbWeather", "Weather"},
+        {"tsLocalize", "Localize"},
+        {"TabSheet1", "AreaExInf"},
         {"TabSheet2", "Col/Revs"},
     };
     std::vector<std::pair<std::string, std::string>> shown;
@@ -140,20 +146,22 @@ TEST_F(Window, ConvertDataPageHasEverySetting) {
                           "Data with a NULL or column with a \xC2\xA7 are not exported"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
 
-    EXPECT_EQ(TabChain(page, Find("edOutputExt")),
-              (std::vector<std::string>{"edOutputExt", "sbmdl",  "sbuni",  "sbstr",         "sbini",    "sbabi",
-                                        "sbFac",       "sbMer",  "sbRes",  "sbEth",         "sbRel",    "sbTorvex",
-                                        "sbFactionMods", "sbRulers", "sbrgd", "sbdpl",      "sbale",    "sbbpl",
-                                        "sbAia",       "edIndexName", "edStartLine", "udStartRead", "edAlias",
-                                        "ckOnlyAlias", "edKeyToValueSeparator", "sbConvert"}));
+    EXPECT_EQ(
+        TabChain(page, Find("edOutputExt")),
+        (std::vector<std::string>{"edOutputExt", "sbmdl",       "sbuni",         "sbstr",       "sbini",
+                                  "sbabi",       "sbFac",       "sbMer",         "sbRes",       "sbEth",
+                                  "sbRel",       "sbTorvex",    "sbFactionMods", "sbRulers",    "sbrgd",
+                                  "sbdpl",       "sbale",       "sbbpl",         "sbAia",       "edIndexName",
+                                  "edStartLine", "udStartRead", "edAlias",       "ckOnlyAlias", "edKeyToValueSeparator",
+                                  "sbConvert"}));
 }
 
 TEST_F(Window, ExtensionButtonsSetTheOutputExtension) {
     const std::pair<const char*, const char*> buttons[] = {
-        {"sbmdl", "mdl"}, {"sbuni", "uni"}, {"sbstr", "str"}, {"sbini", "ini"}, {"sbabi", "abi"},
-        {"sbFac", "fac"}, {"sbMer", "mer"}, {"sbRes", "res"}, {"sbEth", "eth"}, {"sbRel", "rel"},
-        {"sbTorvex", "torvex"}, {"sbFactionMods", "fmd"}, {"sbRulers", "rul"}, {"sbrgd", "rgd"},
-        {"sbdpl", "dpl"}, {"sbale", "ale"}, {"sbbpl", "bpl"}, {"sbAia", "aia"},
+        {"sbmdl", "mdl"},       {"sbuni", "uni"},         {"sbstr", "str"},    {"sbini", "ini"}, {"sbabi", "abi"},
+        {"sbFac", "fac"},       {"sbMer", "mer"},         {"sbRes", "res"},    {"sbEth", "eth"}, {"sbRel", "rel"},
+        {"sbTorvex", "torvex"}, {"sbFactionMods", "fmd"}, {"sbRulers", "rul"}, {"sbrgd", "rgd"}, {"sbdpl", "dpl"},
+        {"sbale", "ale"},       {"sbbpl", "bpl"},         {"sbAia", "aia"},
     };
     QWidget* previous = Find("edOutputExt");
     for (const auto& [name, caption] : buttons) {
@@ -200,10 +208,10 @@ TEST_F(Window, ChoosingAndCancellingTheInputFile) {
         const char* output;
     };
     const Step steps[] = {
-        {"typed", "", "", "typed", "typed"},                                   // nothing confirmed yet
-        {nullptr, "/data/sheet.csv", "", "/data/sheet.csv", "/data"},          // the folder of the file
-        {"typed", "", "/data/sheet.csv", "/data/sheet.csv", "/data"},          // a cancel restores the choice
-        {nullptr, "/sheet.csv", "/data/sheet.csv", "/sheet.csv", "/"},         // the root keeps its separator
+        {"typed", "", "", "typed", "typed"},                            // nothing confirmed yet
+        {nullptr, "/data/sheet.csv", "", "/data/sheet.csv", "/data"},   // the folder of the file
+        {"typed", "", "/data/sheet.csv", "/data/sheet.csv", "/data"},   // a cancel restores the choice
+        {nullptr, "/sheet.csv", "/data/sheet.csv", "/sheet.csv", "/"},  // the root keeps its separator
         {nullptr, "/d\xC3\xA9p\xC3\xB4t/s.csv", "/sheet.csv", "/d\xC3\xA9p\xC3\xB4t/s.csv", "/d\xC3\xA9p\xC3\xB4t"},
     };
     for (const Step& s : steps) {
@@ -265,7 +273,8 @@ TEST_F(Window, ConvertRunsTheSplitterOnTheWindowsFields) {
         Files expected;
     };
     const Case cases[] = {
-        {"defaults: the worked example", [](Window&) {},
+        {"defaults: the worked example",
+         [](Window&) {},
          {{"12ParisCity.ini", Crlf({"UID = 12", "Name = Paris", "Type = City", "Alias = par"})},
           {"ini_Alias.ini", Crlf({"$par = 12"})}}},
         {"fields as set in the window",
@@ -350,8 +359,8 @@ TEST_F(Window, FailuresReachTheUserAndTheWindowGoesOn) {
     dialogs.errors.clear();
     Type("edOutputPath", FromUtf8(missing));
     Click("btMakeWeather");
-    EXPECT_EQ(dialogs.errors,
-              std::vector<std::string>{"Cannot create file \"" + missing + "/weather.txt\". No such file or directory"});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot create file \"" + missing +
+                                                       "/weather.txt\". No such file or directory"});
 
     // And the window still works.
     dialogs.errors.clear();
@@ -477,8 +486,8 @@ TEST_F(Window, PagesAreBuiltFromTheRegistry) {
     Click("rgGame_1");
     Click("btMakeTerrains");
     ExpectNoBoxes();
-    EXPECT_EQ(dir.Read("terrain.txt"), Crlf({"rows=2", "edUniquesKeys=8", "edNumberOfMove=12", "edName=kept",
-                                             "ckFlag=1", "rgGame=1"}));
+    EXPECT_EQ(dir.Read("terrain.txt"),
+              Crlf({"rows=2", "edUniquesKeys=8", "edNumberOfMove=12", "edName=kept", "ckFlag=1", "rgGame=1"}));
     EXPECT_EQ(main->CSVFile().Count(), 2);
 
     // Two generators of a page share one field.

@@ -146,10 +146,13 @@ TEST_F(WindowsWindow, ConvertReadsAndWritesTheCodePageOfGetACP) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
 
-    const std::u16string name = ReplaceAccents(u"7Caf" + std::u16string(1, static_cast<char16_t>(wide)) + u"Inn") + u".ini";
+    const std::u16string name = ReplaceAccents(u"7Caf" + std::u16string(1, static_cast<char16_t>(wide)) + u"Inn") +
+                                u".ini";
     const std::filesystem::path path = dir.path() / std::filesystem::path(name);
-    ASSERT_TRUE(std::filesystem::exists(path)) << "no file " << ToUtf8(name) << " in " << ::testing::PrintToString(dir.List());
-    EXPECT_EQ(rs::test::ReadBytes(path), Crlf({"UID = 7", std::string("Name = Caf") + byte, "Type = Inn", "Alias = cafe"}));
+    ASSERT_TRUE(std::filesystem::exists(path))
+        << "no file " << ToUtf8(name) << " in " << ::testing::PrintToString(dir.List());
+    EXPECT_EQ(rs::test::ReadBytes(path),
+              Crlf({"UID = 7", std::string("Name = Caf") + byte, "Type = Inn", "Alias = cafe"}));
     EXPECT_EQ(dir.Read("ini_Alias.ini"), Crlf({"$cafe = 7"}));
 }
 
@@ -174,7 +177,8 @@ TEST_F(WindowsWindow, OutputFolderTakesWindowsSeparators) {
     }
     Type("edInputFile", dir.u16() + u"\\missing.csv");
     Click("sbConvert");
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The file " + dir.path().string() + "\\missing.csv was not found"});
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"The file " + dir.path().string() + "\\missing.csv was not found"});
 
     // A save into a folder that is not there names the path and the system's reason.
     dialogs.messages.clear();
@@ -232,7 +236,8 @@ TEST(WindowsDialogs, TheFileDialogsOpenAndAnswerWithBackslashes) {
         d->selectFile(folder + QStringLiteral("\\sheet.csv"));
         static_cast<QDialog*>(d)->accept();  // QFileDialog's own is protected
     });
-    const QString file = dialogs.OpenFile(nullptr, QStringLiteral("CSV file (*.csv)"), folder + QStringLiteral("\\x.csv"));
+    const QString file = dialogs.OpenFile(nullptr, QStringLiteral("CSV file (*.csv)"),
+                                          folder + QStringLiteral("\\x.csv"));
     EXPECT_EQ(filters, QStringList{QStringLiteral("CSV file (*.csv)")});
     EXPECT_EQ(openedAt.toLower().toStdString(), folder.toLower().toStdString());
     EXPECT_EQ(file.toLower().toStdString(), (folder + QStringLiteral("\\sheet.csv")).toLower().toStdString());

@@ -16,9 +16,10 @@ struct Images {
 std::vector<std::string> Block(const std::string& area, const std::string& color, bool naval, const Images& img) {
     std::vector<std::string> b = {"{Area}", "UID = $" + area, "Color = " + color};
     if (naval) b.push_back("Kind = $Nav");
-    for (const std::string& l : {"FullName = " + area, "iName = " + area, "OutlineImg = " + img.outline,
-                                 "MedOutlineImg = " + img.medium, "SmlOutlineImg = " + img.small, std::string("Coo = 0|0|0"),
-                                 std::string("Coo3 = 0|0|0"), std::string("CachePriority = 1"), std::string("{/Area}")})
+    for (const std::string& l :
+         {"FullName = " + area, "iName = " + area, "OutlineImg = " + img.outline, "MedOutlineImg = " + img.medium,
+          "SmlOutlineImg = " + img.small, std::string("Coo = 0|0|0"), std::string("Coo3 = 0|0|0"),
+          std::string("CachePriority = 1"), std::string("{/Area}")})
         b.push_back(l);
     return b;
 }
@@ -74,10 +75,7 @@ TEST_F(AreaInfosTest, Rows) {
          "1;A;;c;2;NULL;NULL;NULL;NULL;NULL;NULL\r\n",
          Block("A", "c", true, Defaults("A")),
          {}},
-        {"a short row reads empty cells",
-         "1;D;c;1\r\n",
-         Block("D", "c", false, {"", "|", "|"}),
-         {"$D|"}},
+        {"a short row reads empty cells", "1;D;c;1\r\n", Block("D", "c", false, {"", "|", "|"}), {"$D|"}},
         {"an empty line and a line of separators write blocks too",
          "\r\n;;;;\r\n",
          Join({Block("", "", false, {"", "|", "|"}), Block("", "", false, {"", "|", "|"})}),

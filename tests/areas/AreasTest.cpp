@@ -10,8 +10,14 @@ const std::string kHeader = "UID;Region;Owner;Climate;Area;Theater\r\n";
 
 std::vector<std::string> Block(const std::string& uid, const std::string& name, const std::string& hierarchy,
                                const std::string& list) {
-    return {"// Area #" + uid, "{Area}", "UID = $" + name, "Name = " + name, "Hierarchy = " + hierarchy,
-            "ListParams = " + list, "{/Area}", ""};
+    return {"// Area #" + uid,
+            "{Area}",
+            "UID = $" + name,
+            "Name = " + name,
+            "Hierarchy = " + hierarchy,
+            "ListParams = " + list,
+            "{/Area}",
+            ""};
 }
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
@@ -23,13 +29,15 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 using AreasTest = SheetTest;
 
 TEST_F(AreasTest, WorkedExample) {
-    const RunResult r =
-        RunSheet("areas", "UID;Region;Owner;Climate;Area\r\n1;r1;x;y;A\r\n2;r2;x;y;A\r\n3;r3;x;y;B\r\n");
+    const RunResult r = RunSheet("areas",
+                                 "UID;Region;Owner;Climate;Area\r\n1;r1;x;y;A\r\n2;r2;x;y;A\r\n3;r3;x;y;B\r\n");
     EXPECT_TRUE(RanCleanly(r));
-    EXPECT_EQ(r.report.saved, (std::vector<std::string>{ToUtf8(out.File("Areas.ini")), ToUtf8(out.File("Areas_Aliases.ini"))}));
-    EXPECT_EQ(out.Read("Areas.ini"),
-              "// Area #0\r\n{Area}\r\nUID = $A\r\nName = A\r\nHierarchy = -1\r\nListParams = $r1|$r2|\r\n{/Area}\r\n\r\n"
-              "// Area #1\r\n{Area}\r\nUID = $B\r\nName = B\r\nHierarchy = -1\r\nListParams = $r3|\r\n{/Area}\r\n\r\n");
+    EXPECT_EQ(r.report.saved,
+              (std::vector<std::string>{ToUtf8(out.File("Areas.ini")), ToUtf8(out.File("Areas_Aliases.ini"))}));
+    EXPECT_EQ(
+        out.Read("Areas.ini"),
+        "// Area #0\r\n{Area}\r\nUID = $A\r\nName = A\r\nHierarchy = -1\r\nListParams = $r1|$r2|\r\n{/Area}\r\n\r\n"
+        "// Area #1\r\n{Area}\r\nUID = $B\r\nName = B\r\nHierarchy = -1\r\nListParams = $r3|\r\n{/Area}\r\n\r\n");
     EXPECT_EQ(out.Read("Areas_Aliases.ini"), "$A = 0\r\n$B = 1\r\n");
 }
 
@@ -42,7 +50,10 @@ TEST_F(AreasTest, AreaTypes) {
     const std::vector<Case> cases = {
         {u"0", "-1", "$IleDeFrance|$Rhone|", "Areas_Aliases.ini", {}},
         {u"1", "0", "$IleDeFrance|$Rhone|", "Areas_Aliases.ini", {}},
-        {u"2", "1", "§$IleDeFrance|§$Rhone|", "MetaAreas_Aliases.ini",
+        {u"2",
+         "1",
+         "§$IleDeFrance|§$Rhone|",
+         "MetaAreas_Aliases.ini",
          {"// Area of Areas: Grand Regions & Theaters of Operations", ""}},
     };
     // Theaters are made from the area and theater columns of the province sheet.
@@ -61,9 +72,10 @@ TEST_F(AreasTest, AreaTypes) {
         }
         TempDir fresh;
         const RunResult r = RunGenerator("areas",
-                                         in.Write("sheet.csv", Ansi(kHeader + "1;Paris;FRA;temperate;IleDeFrance;West\r\n"
-                                                                              "2;Lyon;FRA;temperate;Rhone;West\r\n"
-                                                                              "3;Paris2;FRA;temperate;IleDeFrance;West\r\n")),
+                                         in.Write("sheet.csv",
+                                                  Ansi(kHeader + "1;Paris;FRA;temperate;IleDeFrance;West\r\n"
+                                                                 "2;Lyon;FRA;temperate;Rhone;West\r\n"
+                                                                 "3;Paris2;FRA;temperate;IleDeFrance;West\r\n")),
                                          fresh.u16(), settings);
         EXPECT_TRUE(RanCleanly(r));
         EXPECT_EQ(fresh.List(), (std::vector<std::string>{"Areas.ini", c.aliasFile}));
@@ -78,19 +90,17 @@ TEST_F(AreasTest, AliasOffset) {
         std::string first, second;
     };
     const std::vector<Case> cases = {
-        {u"12", "12", "13"},
-        {u" 7 ", "7", "8"},
-        {u"-3", "-3", "-2"},
-        {u"abc", "0", "1"},
-        {u"", "0", "1"},
-        {u"2147483647", "2147483647", "2147483648"},  // no wrap-around past the 32-bit range
-        {u"2147483648", "0", "1"},                    // beyond it the text is no number
+        {u"12", "12", "13"},       {u" 7 ", "7", "8"},
+        {u"-3", "-3", "-2"},       {u"abc", "0", "1"},
+        {u"", "0", "1"},           {u"2147483647", "2147483647", "2147483648"},  // no wrap-around past the 32-bit range
+        {u"2147483648", "0", "1"},                                               // beyond it the text is no number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.offset));
         const RunResult r = RunSheet("areas", kHeader + "1;r1;x;y;A\r\n2;r2;x;y;B\r\n", {{"edAliasOffSet", c.offset}});
         EXPECT_TRUE(RanCleanly(r));
-        EXPECT_EQ(out.Read("Areas.ini"), File(Join({Block(c.first, "A", "-1", "$r1|"), Block(c.second, "B", "-1", "$r2|")})));
+        EXPECT_EQ(out.Read("Areas.ini"),
+                  File(Join({Block(c.first, "A", "-1", "$r1|"), Block(c.second, "B", "-1", "$r2|")})));
         EXPECT_EQ(out.Read("Areas_Aliases.ini"), File({"$A = " + c.first, "$B = " + c.second}));
     }
 }
@@ -172,7 +182,8 @@ TEST_F(AreasTest, ManyAreasKeepTheirOrderAndElements) {
     const int n = 5000;
     std::string rows;
     for (const char* form : {"e", "E", "f"})
-        for (int k = 0; k < n; ++k) rows += "1;" + std::string(form) + std::to_string(k) + ";x;y;Area" + std::to_string(k) + "\r\n";
+        for (int k = 0; k < n; ++k)
+            rows += "1;" + std::string(form) + std::to_string(k) + ";x;y;Area" + std::to_string(k) + "\r\n";
     std::vector<std::string> areas, aliases;
     for (int k = 0; k < n; ++k) {
         const std::string uid = std::to_string(k), name = "Area" + uid;
@@ -217,8 +228,9 @@ TEST_F(AreasTest, InputList) {
         SCOPED_TRACE(c.generator);
         Sheet slCSVFile({u"earlier"});
         EXPECT_TRUE(RanCleanly(RunSheet(c.generator, "UID;Name\r\n1;Été;x;y;A\r\n", {}, &slCSVFile)));
-        const std::vector<std::u16string> expected =
-            c.loadsIntoSlCSVFile ? std::vector<std::u16string>{u"UID;Name", u"1;Été;x;y;A"} : std::vector<std::u16string>{u"earlier"};
+        const std::vector<std::u16string> expected = c.loadsIntoSlCSVFile
+                                                         ? std::vector<std::u16string>{u"UID;Name", u"1;Été;x;y;A"}
+                                                         : std::vector<std::u16string>{u"earlier"};
         EXPECT_EQ(AllLines(slCSVFile), expected);
     }
 }

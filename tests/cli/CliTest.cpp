@@ -122,11 +122,13 @@ TEST(Cli, ShortRowEndsWithBothMessages) {
     EXPECT_EQ(r.code, 1);
     const auto dumps = tmp.List();
     ASSERT_EQ(dumps.size(), 1u);
-    EXPECT_EQ(r.err, "The line of index1 don't have 3 entries. Found: 2, and is not a comment file. Line ignored.\n\r"
-                     "Possible errors: (1) Semi-colon inserted. (2) Empty cells (without NULL). (3) Erroneous CSV export "
-                     "from Excel (which insert ;;;;; wrongly: select and delete 50+ empty line/columns after your last "
-                     "data to be sure no invisible 'ghost' characters are there.)\n\nData: 1;x\n"
-                     "The offending line has been saved in " + (tmp.path() / dumps[0]).string() + "\n");
+    EXPECT_EQ(r.err,
+              "The line of index1 don't have 3 entries. Found: 2, and is not a comment file. Line ignored.\n\r"
+              "Possible errors: (1) Semi-colon inserted. (2) Empty cells (without NULL). (3) Erroneous CSV export "
+              "from Excel (which insert ;;;;; wrongly: select and delete 50+ empty line/columns after your last "
+              "data to be sure no invisible 'ghost' characters are there.)\n\nData: 1;x\n"
+              "The offending line has been saved in " +
+                  (tmp.path() / dumps[0]).string() + "\n");
     EXPECT_EQ(r.out, "");  // the dump is never listed
     EXPECT_EQ(tmp.Read(dumps[0]), Crlf({"KEYS: A  DATA: 1", "KEYS: B  DATA: x", "KEYS: C  DATA: "}));
 }

@@ -21,8 +21,8 @@ const std::string kSheet = "UID;Name;Type;Alias\r\n12;Paris;City;par\r\n";
 
 TEST(Console, EmptyCodePageIsAUsageError) {
     TempDir dir;
-    const auto r = RunCli({"convert", "--input", ToUtf8(dir.Write("in.csv", kSheet)), "--output", dir.path().string(),
-                           "--codepage", ""});
+    const auto r = RunCli(
+        {"convert", "--input", ToUtf8(dir.Write("in.csv", kSheet)), "--output", dir.path().string(), "--codepage", ""});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "Unsupported code page: \n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});

@@ -7,8 +7,8 @@
 using namespace rs;
 using rs::test::Ansi;
 using rs::test::Crlf;
-using rs::test::SettingList;
 using rs::test::RunGenerator;
+using rs::test::SettingList;
 using rs::test::TempDir;
 
 namespace {
@@ -31,34 +31,59 @@ struct Case {
 
 TEST(Convert, Scenarios) {
     const Case cases[] = {
-        {"worked example", "UID;Name;Type;Alias\n12;Paris;City;par\n", {},
+        {"worked example",
+         "UID;Name;Type;Alias\n12;Paris;City;par\n",
+         {},
          {{"12ParisCity.ini", Crlf({"UID = 12", "Name = Paris", "Type = City", "Alias = par"})},
           {"ini_Alias.ini", Crlf({"$par = 12"})}}},
-        {"key line set by edStartLine", "junk\nmore;junk\nA;B\n1;x\n2;y\n", {{"edStartLine", u"3"}, {"edIndexName", u"1"}, {"edAlias", u"2"}},
-         {{"1.ini", Crlf({"A = 1", "B = x"})}, {"2.ini", Crlf({"A = 2", "B = y"})}, {"ini_Alias.ini", Crlf({"$x = 1", "$y = 2"})}}},
-        {"skipped rows", "K;V\nabc;1\n ;2\n;3\nNULL;4\n;;;;\n12//note\n1;//x\n\n123456//x;v\n", {{"edIndexName", u"1"}, {"edAlias", u"2"}},
+        {"key line set by edStartLine",
+         "junk\nmore;junk\nA;B\n1;x\n2;y\n",
+         {{"edStartLine", u"3"}, {"edIndexName", u"1"}, {"edAlias", u"2"}},
+         {{"1.ini", Crlf({"A = 1", "B = x"})},
+          {"2.ini", Crlf({"A = 2", "B = y"})},
+          {"ini_Alias.ini", Crlf({"$x = 1", "$y = 2"})}}},
+        {"skipped rows",
+         "K;V\nabc;1\n ;2\n;3\nNULL;4\n;;;;\n12//note\n1;//x\n\n123456//x;v\n",
+         {{"edIndexName", u"1"}, {"edAlias", u"2"}},
          {{"123456__x.ini", Crlf({"K = 123456//x", "V = v"})}, {"ini_Alias.ini", Crlf({"$v = 123456//x"})}}},
-        {"empty middle cell shifts values", "A;B;C;D\n1;a;;c\n", {{"edIndexName", u"1"}},
+        {"empty middle cell shifts values",
+         "A;B;C;D\n1;a;;c\n",
+         {{"edIndexName", u"1"}},
          {{"1.ini", Crlf({"A = 1", "B = a", "C = c", "D = "})}, {"ini_Alias.ini", Crlf({"$ = 1"})}}},
-        {"cells beyond the keys are ignored", "A;B\n1;a;b;c\n", {{"edIndexName", u"1"}, {"edAlias", u"4"}},
+        {"cells beyond the keys are ignored",
+         "A;B\n1;a;b;c\n",
+         {{"edIndexName", u"1"}, {"edAlias", u"4"}},
          {{"1.ini", Crlf({"A = 1", "B = a"})}, {"ini_Alias.ini", Crlf({"$c = 1"})}}},
-        {"NULL in any case, ? and section keys", "A;B;C;D;E\xC2\xA7;F\n1;null;Null;?;e;NULL\n", {{"edIndexName", u"1"}, {"edAlias", u"6"}},
+        {"NULL in any case, ? and section keys",
+         "A;B;C;D;E\xC2\xA7;F\n1;null;Null;?;e;NULL\n",
+         {{"edIndexName", u"1"}, {"edAlias", u"6"}},
          {{"1.ini", Crlf({"A = 1"})}, {"ini_Alias.ini", Crlf({"$NULL = 1"})}}},
-        {"later file replaces the earlier", "A;B\n1;x\n1;y\n", {{"edIndexName", u"1"}},
+        {"later file replaces the earlier",
+         "A;B\n1;x\n1;y\n",
+         {{"edIndexName", u"1"}},
          {{"1.ini", Crlf({"A = 1", "B = y"})}, {"ini_Alias.ini", Crlf({"$ = 1", "$ = 1"})}}},
-        {"empty index name", "A\n1\n2\n", {{"edIndexName", u""}},
+        {"empty index name",
+         "A\n1\n2\n",
+         {{"edIndexName", u""}},
          {{".ini", Crlf({"A = 2"})}, {"ini_Alias.ini", Crlf({"$ = 1", "$ = 2"})}}},
-        {"accents folded and file-name characters replaced", "A;B;C\n1;G\xC3\xA9nova;$par\n2;\xC3\x89vian;a/b\n",
+        {"accents folded and file-name characters replaced",
+         "A;B;C\n1;G\xC3\xA9nova;$par\n2;\xC3\x89vian;a/b\n",
          {{"edIndexName", u"2;3"}, {"edAlias", u"3"}},
          {{"Genova_par.ini", Crlf({"A = 1", "B = G\xE9nova", "C = $par"})},
           {"viana_b.ini", Crlf({"A = 2", "B = \xC9vian", "C = a/b"})},
           {"ini_Alias.ini", Crlf({"$$par = 1", "$a/b = 2"})}}},
-        {"only the alias file", "UID;Name;Type;Alias\n12;Paris;City;par\n", {{"ckOnlyAlias", u"1"}},
+        {"only the alias file",
+         "UID;Name;Type;Alias\n12;Paris;City;par\n",
+         {{"ckOnlyAlias", u"1"}},
          {{"ini_Alias.ini", Crlf({"$par = 12"})}}},
         {"key line is the last line", "A;B\n", {}, {{"ini_Alias.ini", ""}}},
-        {"own extension and separator", "A;B\n7;x\n", {{"edOutputExt", u"uni"}, {"edKeyToValueSeparator", u"="}, {"edIndexName", u"1"}, {"edAlias", u"2"}},
+        {"own extension and separator",
+         "A;B\n7;x\n",
+         {{"edOutputExt", u"uni"}, {"edKeyToValueSeparator", u"="}, {"edIndexName", u"1"}, {"edAlias", u"2"}},
          {{"7.uni", Crlf({"A=7", "B=x"})}, {"uni_Alias.ini", Crlf({"$x=7"})}}},
-        {"all columns skipped gives an empty file", "A;B\n1;NULL\n", {{"edIndexName", u"2"}, {"edAlias", u"1"}, {"edKeyToValueSeparator", u":"}},
+        {"all columns skipped gives an empty file",
+         "A;B\n1;NULL\n",
+         {{"edIndexName", u"2"}, {"edAlias", u"1"}, {"edKeyToValueSeparator", u":"}},
          {{"NULL.ini", Crlf({"A:1"})}, {"ini_Alias.ini", Crlf({"$1:1"})}}},
     };
     for (const auto& c : cases) {
@@ -71,8 +96,8 @@ TEST(Convert, Scenarios) {
 }
 
 TEST(Convert, KeyLineOutsideTheFile) {
-    for (const auto& [line, index] : std::vector<std::pair<std::u16string, std::string>>{
-             {u"0", "-1"}, {u"x", "-1"}, {u"3", "2"}, {u"", "-1"}}) {
+    for (const auto& [line, index] :
+         std::vector<std::pair<std::u16string, std::string>>{{u"0", "-1"}, {u"x", "-1"}, {u"3", "2"}, {u"", "-1"}}) {
         TempDir dir;
         const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;2\n"), dir.u16(), {{"edStartLine", line}});
         EXPECT_TRUE(FailedWith(r, {"List index out of bounds (" + index + ")"}));
@@ -95,8 +120,8 @@ TEST(Convert, ShortRowShowsBothMessagesWritesTheDumpAndStops) {
     ASSERT_EQ(r.report.messages[1].substr(0, prefix.size()), prefix);
     const std::filesystem::path dump = files::ToPath(FromUtf8(r.report.messages[1].substr(prefix.size())));
     EXPECT_EQ(FolderText(dump.parent_path()), FolderText(std::filesystem::temp_directory_path()));
-    EXPECT_EQ(test::ReadBytes(dump), Crlf({"KEYS: A  DATA: 2", "KEYS: B  DATA: x", "KEYS: C  DATA: y", "KEYS:   DATA: ",
-                                           "KEYS:   DATA: "}));
+    EXPECT_EQ(test::ReadBytes(dump),
+              Crlf({"KEYS: A  DATA: 2", "KEYS: B  DATA: x", "KEYS: C  DATA: y", "KEYS:   DATA: ", "KEYS:   DATA: "}));
     std::filesystem::remove(dump);
     // The file written before stays; the alias file and later rows are not written.
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.ini", "in.csv"}));
@@ -105,27 +130,33 @@ TEST(Convert, ShortRowShowsBothMessagesWritesTheDumpAndStops) {
 TEST(Convert, FailedSaveShowsTheRowAndKeepsEarlierFiles) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "2.ini");  // the second row's file cannot be created
-    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x;;\n2;y;\n3;z\n"), dir.u16(), {{"edIndexName", u"1"}});
-    EXPECT_TRUE(FailedWith(r, {}, {"Exception in line 2;y\nCannot create file \"" + ToUtf8(dir.File("2.ini")) + "\". " +
-                                   test::IsFolder()}));
+    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x;;\n2;y;\n3;z\n"), dir.u16(),
+                                {{"edIndexName", u"1"}});
+    EXPECT_TRUE(FailedWith(r, {},
+                           {"Exception in line 2;y\nCannot create file \"" + ToUtf8(dir.File("2.ini")) + "\". " +
+                            test::IsFolder()}));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.ini", "2.ini", "in.csv"}));
     EXPECT_EQ(dir.Read("1.ini"), Crlf({"A = 1", "B = x"}));
 }
 
 TEST(Convert, MissingOutputFolderFailsAtTheFirstSave) {
     TempDir dir;
-    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n"), dir.File("none"), {{"edIndexName", u"1"}});
-    EXPECT_TRUE(FailedWith(r, {}, {"Exception in line 1;x\nCannot create file \"" + ToUtf8(dir.File("none")) + test::kSep +
-                                   "1.ini\". " + test::NoSuchFolder()}));
+    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n"), dir.File("none"),
+                                {{"edIndexName", u"1"}});
+    EXPECT_TRUE(FailedWith(r, {},
+                           {"Exception in line 1;x\nCannot create file \"" + ToUtf8(dir.File("none")) + test::kSep +
+                            "1.ini\". " + test::NoSuchFolder()}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
 }
 
 TEST(Convert, AliasSaveFailureNamesTheLastRow) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "ini_Alias.ini");
-    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n2;y;;\nnote\n"), dir.u16(), {{"ckOnlyAlias", u"1"}});
-    EXPECT_EQ(r.report.messages, std::vector<std::string>{"Exception in line note\nCannot create file \"" +
-                                                          ToUtf8(dir.File("ini_Alias.ini")) + "\". " + test::IsFolder()});
+    const auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;x\n2;y;;\nnote\n"), dir.u16(),
+                                {{"ckOnlyAlias", u"1"}});
+    EXPECT_EQ(r.report.messages,
+              std::vector<std::string>{"Exception in line note\nCannot create file \"" +
+                                       ToUtf8(dir.File("ini_Alias.ini")) + "\". " + test::IsFolder()});
 }
 
 // The alias file is written as the rows are read; a failure of it still comes at its save, after the
@@ -141,15 +172,20 @@ TEST(Convert, AliasSaveFailureAfterTheRowsFiles) {
         std::vector<std::string> files;
     };
     const AliasCase cases[] = {
-        {"the rows' files stay", "A;B\n1;x\n2;y\n", {{"edIndexName", u"1"}}, "2;y", {"1.ini", "2.ini", "in.csv", "ini_Alias.ini"}},
+        {"the rows' files stay",
+         "A;B\n1;x\n2;y\n",
+         {{"edIndexName", u"1"}},
+         "2;y",
+         {"1.ini", "2.ini", "in.csv", "ini_Alias.ini"}},
         {"a long alias file", many, {{"ckOnlyAlias", u"1"}}, "150000;x", {"in.csv", "ini_Alias.ini"}},
     };
     for (const AliasCase& c : cases) {
         TempDir dir;
         std::filesystem::create_directory(dir.path() / "ini_Alias.ini");
         const auto r = RunGenerator("convert", dir.Write("in.csv", c.sheet), dir.u16(), c.settings);
-        EXPECT_TRUE(FailedWith(r, {}, {"Exception in line " + c.lastRow + "\nCannot create file \"" +
-                                       ToUtf8(dir.File("ini_Alias.ini")) + "\". " + test::IsFolder()}))
+        EXPECT_TRUE(FailedWith(r, {},
+                               {"Exception in line " + c.lastRow + "\nCannot create file \"" +
+                                ToUtf8(dir.File("ini_Alias.ini")) + "\". " + test::IsFolder()}))
             << c.what;
         EXPECT_EQ(dir.List(), c.files) << c.what;
     }

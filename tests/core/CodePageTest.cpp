@@ -16,17 +16,20 @@ namespace {
 
 TEST(CodePage, LocaleRule) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ru_RU.UTF-8", "windows-1251"}, {"uk_UA", "windows-1251"}, {"be_BY", "windows-1251"},
-        {"bg_BG", "windows-1251"}, {"sr_RS@latin", "windows-1251"}, {"mk_MK", "windows-1251"},
-        {"pl_PL.UTF-8", "windows-1250"}, {"cs_CZ", "windows-1250"}, {"sk", "windows-1250"}, {"hu_HU", "windows-1250"},
-        {"hr_HR", "windows-1250"}, {"sl_SI", "windows-1250"}, {"ro_RO", "windows-1250"}, {"sq_AL", "windows-1250"},
-        {"bs_BA", "windows-1250"}, {"el_GR", "windows-1253"}, {"tr_TR", "windows-1254"}, {"az_AZ", "windows-1254"},
-        {"he_IL", "windows-1255"}, {"ar_EG", "windows-1256"}, {"fa_IR", "windows-1256"}, {"ur_PK", "windows-1256"},
-        {"lt_LT", "windows-1257"}, {"lv_LV", "windows-1257"}, {"et_EE", "windows-1257"}, {"vi_VN", "windows-1258"},
-        {"th_TH", "windows-874"}, {"ja_JP.eucJP", "windows-932"}, {"zh_CN.UTF-8", "windows-936"},
-        {"zh_SG", "windows-936"}, {"ko_KR", "windows-949"}, {"zh_TW.Big5", "windows-950"}, {"zh_HK", "windows-950"},
-        {"fr_FR.UTF-8", "windows-1252"}, {"de_DE", "windows-1252"}, {"C", "windows-1252"}, {"POSIX", "windows-1252"},
-        {"C.UTF-8", "windows-1252"}, {"", "windows-1252"}, {"RU_ru", "windows-1251"},
+        {"ru_RU.UTF-8", "windows-1251"}, {"uk_UA", "windows-1251"},       {"be_BY", "windows-1251"},
+        {"bg_BG", "windows-1251"},       {"sr_RS@latin", "windows-1251"}, {"mk_MK", "windows-1251"},
+        {"pl_PL.UTF-8", "windows-1250"}, {"cs_CZ", "windows-1250"},       {"sk", "windows-1250"},
+        {"hu_HU", "windows-1250"},       {"hr_HR", "windows-1250"},       {"sl_SI", "windows-1250"},
+        {"ro_RO", "windows-1250"},       {"sq_AL", "windows-1250"},       {"bs_BA", "windows-1250"},
+        {"el_GR", "windows-1253"},       {"tr_TR", "windows-1254"},       {"az_AZ", "windows-1254"},
+        {"he_IL", "windows-1255"},       {"ar_EG", "windows-1256"},       {"fa_IR", "windows-1256"},
+        {"ur_PK", "windows-1256"},       {"lt_LT", "windows-1257"},       {"lv_LV", "windows-1257"},
+        {"et_EE", "windows-1257"},       {"vi_VN", "windows-1258"},       {"th_TH", "windows-874"},
+        {"ja_JP.eucJP", "windows-932"},  {"zh_CN.UTF-8", "windows-936"},  {"zh_SG", "windows-936"},
+        {"ko_KR", "windows-949"},        {"zh_TW.Big5", "windows-950"},   {"zh_HK", "windows-950"},
+        {"fr_FR.UTF-8", "windows-1252"}, {"de_DE", "windows-1252"},       {"C", "windows-1252"},
+        {"POSIX", "windows-1252"},       {"C.UTF-8", "windows-1252"},     {"", "windows-1252"},
+        {"RU_ru", "windows-1251"},
     };
     for (const auto& [locale, page] : cases) EXPECT_EQ(cp::ForLocale(locale), page) << locale;
 }
@@ -85,10 +88,10 @@ TEST(CodePage, UndefinedBytesStandForThemselves) {
 
 TEST(CodePage, EncodeReplacesMissingCharacters) {
     const std::tuple<const char*, std::u16string, std::string> cases[] = {
-        {"windows-1252", u"\u0100", "?"},                 // no best fit: no "A" for A-macron
-        {"windows-1252", u"\U0001F600x", "?x"},           // one "?" outside the BMP
-        {"windows-1252", u"\xD800x", "?x"},               // a lone surrogate
-        {"windows-1251", u"\u0081\u0410", "?\xC0"},       // U+0081 is no undefined byte of 1251
+        {"windows-1252", u"\u0100", "?"},            // no best fit: no "A" for A-macron
+        {"windows-1252", u"\U0001F600x", "?x"},      // one "?" outside the BMP
+        {"windows-1252", u"\xD800x", "?x"},          // a lone surrogate
+        {"windows-1251", u"\u0081\u0410", "?\xC0"},  // U+0081 is no undefined byte of 1251
         {"windows-1250", u"\u0141\u00E9", "\xA3\xE9"},
         {"windows-932", u"\u65E5\u672C", "\x93\xFA\x96\x7B"},
         {"windows-932", u"\u0100\U0001F600", "??"},
@@ -101,7 +104,10 @@ TEST(CodePage, EncodeReplacesMissingCharacters) {
 }
 
 TEST(CodePage, DoubleByteDecoding) {
-    EXPECT_EQ(cp::Decode("\x93\xFA\x96\x7B" "a", "windows-932"), u"\u65E5\u672Ca");
+    EXPECT_EQ(cp::Decode("\x93\xFA\x96\x7B"
+                         "a",
+                         "windows-932"),
+              u"\u65E5\u672Ca");
     EXPECT_EQ(cp::Decode("\xA4\xA4", "windows-950"), u"\u4E2D");
     const std::u16string bad = cp::Decode("a\x81", "windows-932");  // truncated lead byte
     EXPECT_EQ(bad, u"a\uFFFD");
@@ -111,13 +117,16 @@ TEST(CodePage, DoubleByteDecoding) {
 TEST(CodePage, WindowsResults) {
     const std::tuple<const char*, std::string, std::u16string> decodes[] = {
         {"windows-932", "\x1A\x1C\x7F\x80", u"\x1A\x1C\x7F\x80"},  // no IBM control-code swap
-        {"windows-932", "\xA0\xFD\xFF", u"\uFFFD\uFFFD\uFFFD"},     // no private-use stand-ins
+        {"windows-932", "\xA0\xFD\xFF", u"\uFFFD\uFFFD\uFFFD"},    // no private-use stand-ins
         {"windows-936", "\x80\xFF", u"\u20AC\uFFFD"},
         {"windows-949", "\xFF", u"\uFFFD"},
         {"windows-950", "\xFF", u"\uFFFD"},
         {"windows-1255", "\xCA\xD9", u"\u05BA\u00D9"},
         // A lead byte takes the next byte, whatever it is, unless that is a NUL.
-        {"windows-932", "\x81\x20" "A", u"\uFFFDA"},
+        {"windows-932",
+         "\x81\x20"
+         "A",
+         u"\uFFFDA"},
         {"windows-932", "\x81\r\n", u"\uFFFD\n"},
         {"windows-936", "\x81\x7F\x81\x40", u"\uFFFD\u4E02"},
         {"windows-949", std::string("\x81\0A", 3), std::u16string(u"\uFFFD\0A", 3)},
@@ -145,7 +154,9 @@ TEST(Utf8, MaximalSubparts) {
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
         {"\xF0\x9F\x98", u"\uFFFD"},
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"\xFF" "a", u"\uFFFDa"},
+        {"\xFF"
+         "a",
+         u"\uFFFDa"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(FromUtf8(bytes), text) << testing::PrintToString(bytes);
@@ -158,8 +169,8 @@ namespace {
 // Long texts take the eight-at-a-time road: they must give what one character at a time gives.
 TEST(CodePage, LongTextsEncodeLikeTheirCharacters) {
     std::mt19937 gen(11);
-    const std::u16string alphabet[] = {u"a", u"Z", u" ", u";", u"\u00E9", u"\u20AC", u"\u0100", u"\U0001F600",
-                                       u"\xD800", u"\u0410", u"\u00FF", u"\u007F", u"\u0080"};
+    const std::u16string alphabet[] = {u"a",          u"Z",      u" ",      u";",      u"\u00E9", u"\u20AC", u"\u0100",
+                                       u"\U0001F600", u"\xD800", u"\u0410", u"\u00FF", u"\u007F", u"\u0080"};
     for (const char* page : {"windows-1252", "windows-1251", "windows-874", "windows-932", "utf-8"}) {
         for (int round = 0; round < 300; ++round) {
             std::u16string text;

@@ -221,11 +221,9 @@ TEST(Files, LeftoversOfKilledSavesAreRemoved) {
     const std::vector<std::string> kept = {
         ".other.ini.abcdefghij.tmp",  // another file's
         ".t.ini.ABCDEFGHIJ.tmp",      // not a name a save makes
-        ".t.ini.abcdefghi.tmp",
-        ".t.ini.abcdefghij.tmp.x",
-        "t.ini.abcdefghij.tmp",
-        ".t.ini.linkkkkkkk.tmp",      // a link, never followed
-        ".t.ini.heldddddd0.tmp",      // held by a save in progress (another process's lock)
+        ".t.ini.abcdefghi.tmp",      ".t.ini.abcdefghij.tmp.x", "t.ini.abcdefghij.tmp",
+        ".t.ini.linkkkkkkk.tmp",  // a link, never followed
+        ".t.ini.heldddddd0.tmp",  // held by a save in progress (another process's lock)
     };
     const std::vector<std::string> removed = {".t.ini.abcdefghij.tmp", ".t.ini.0123456789.tmp"};
     for (const auto& n : kept)

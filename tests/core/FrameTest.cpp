@@ -136,7 +136,10 @@ TEST(Frame, FailureInTheWalkWritesNothing) {
 TEST(Frame, InvalidNamesAreRefused) {
     TempDir dir;
     const auto in = dir.Write("in.csv", "h\r\n");
-    for (const std::u16string& bad : std::vector<std::u16string>{u"..", u".", u"../x", u"a/b", u"a\\b", u"a\x01" u"b", std::u16string(256, u'n')}) {
+    for (const std::u16string& bad : std::vector<std::u16string>{u"..", u".", u"../x", u"a/b", u"a\\b",
+                                                                 u"a\x01"
+                                                                 u"b",
+                                                                 std::u16string(256, u'n')}) {
         const auto r = RunGenerator("test-echo", in, dir.u16(), {{"edNames", u"ok.txt;" + bad}});
         EXPECT_EQ(r.report.errors, std::vector<std::string>{"Invalid output file name: " + ToUtf8(bad)});
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
@@ -155,7 +158,8 @@ TEST(Frame, MissingOutputFolderReachesTheErrorReport) {
     const auto in = dir.Write("in.csv", "h\r\n");
     const std::u16string out = dir.File("missing");
     const auto r = RunGenerator("test-echo", in, out);
-    EXPECT_TRUE(FailedWith(r, {"Cannot create file \"" + ToUtf8(out) + test::kSep + "a.txt\". " + test::NoSuchFolder()}));
+    EXPECT_TRUE(
+        FailedWith(r, {"Cannot create file \"" + ToUtf8(out) + test::kSep + "a.txt\". " + test::NoSuchFolder()}));
 }
 
 TEST(Frame, LaterSaveFailureKeepsEarlierFiles) {
@@ -194,13 +198,15 @@ TEST(Frame, OutputCapStopsBeforeSaving) {
 
 TEST(Registry, SettingValues) {
     SettingSpec check{"ckX", u"X", u"0", SettingKind::Check};
-    for (const char16_t* ok : {u"1", u"0", u"true", u"FALSE", u"True"}) EXPECT_EQ(CheckSettingValue(check, ok), std::nullopt);
+    for (const char16_t* ok : {u"1", u"0", u"true", u"FALSE", u"True"})
+        EXPECT_EQ(CheckSettingValue(check, ok), std::nullopt);
     for (const char16_t* bad : {u"yes", u"2", u"", u" 1"}) EXPECT_NE(CheckSettingValue(check, bad), std::nullopt);
     SettingSpec radio{"rgX", u"X", u"0", SettingKind::Radio};
     radio.items = {u"a", u"b"};
     radio.presets = {{{"edA", u"1"}}, {{"edA", u"2"}, {"edB", u"3"}}};
     for (const char16_t* ok : {u"0", u"1"}) EXPECT_EQ(CheckSettingValue(radio, ok), std::nullopt);
-    for (const char16_t* bad : {u"2", u"-1", u"", u"a", u"99999999999"}) EXPECT_NE(CheckSettingValue(radio, bad), std::nullopt);
+    for (const char16_t* bad : {u"2", u"-1", u"", u"a", u"99999999999"})
+        EXPECT_NE(CheckSettingValue(radio, bad), std::nullopt);
     Settings s;
     ApplyPreset(radio, 1, s);
     EXPECT_EQ(s.Text("edA"), u"2");

@@ -51,14 +51,32 @@ TEST(LineListLoad, MarksChooseTheEncoding) {
         LineList::Encoding enc;
     };
     const Case cases[] = {
-        {"\xEF\xBB\xBF" "G\xC3\xA9nova\r\n", {u"G\u00E9nova"}, LineList::Encoding::Utf8},
-        {"\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, {u"a", u"\u00E9"}, LineList::Encoding::Utf16LE},
-        {"\xFE\xFF" "\0a\0\n\x4E\x2D"s, {u"a", u"\u4E2D"}, LineList::Encoding::Utf16BE},
-        {"\xFF\xFE" "a\0b"s, {u"a"}, LineList::Encoding::Utf16LE},  // odd last byte dropped
+        {"\xEF\xBB\xBF"
+         "G\xC3\xA9nova\r\n",
+         {u"G\u00E9nova"},
+         LineList::Encoding::Utf8},
+        {"\xFF\xFE"
+         "a\0\r\0\n\0\xE9\0"s,
+         {u"a", u"\u00E9"},
+         LineList::Encoding::Utf16LE},
+        {"\xFE\xFF"
+         "\0a\0\n\x4E\x2D"s,
+         {u"a", u"\u4E2D"},
+         LineList::Encoding::Utf16BE},
+        {"\xFF\xFE"
+         "a\0b"s,
+         {u"a"},
+         LineList::Encoding::Utf16LE},                                        // odd last byte dropped
         {"G\xC3\xA9nova", {u"G\u00C3\u00A9nova"}, LineList::Encoding::Ansi},  // UTF-8 without mark: two characters
         {"\x81\x8D\x80", {u"\u0081\u008D\u20AC"}, LineList::Encoding::Ansi},
-        {"\xEF\xBB\xBF" "\xE2\x82\x41", {u"\uFFFDA"}, LineList::Encoding::Utf8},
-        {"\xFF\xFE" "a\0\0\0b\0"s, {u"a"}, LineList::Encoding::Utf16LE},
+        {"\xEF\xBB\xBF"
+         "\xE2\x82\x41",
+         {u"\uFFFDA"},
+         LineList::Encoding::Utf8},
+        {"\xFF\xFE"
+         "a\0\0\0b\0"s,
+         {u"a"},
+         LineList::Encoding::Utf16LE},
     };
     for (const auto& c : cases) {
         LineList l;
@@ -83,9 +101,18 @@ TEST(LineListSave, CrlfAnsiNoMark) {
 TEST(LineListSave, KeepsTheLoadedEncoding) {
     TempDir dir;
     const std::pair<std::string, std::string> cases[] = {
-        {"\xEF\xBB\xBF" "\xC3\xA9", "\xEF\xBB\xBF" "\xC3\xA9\r\n"},
-        {"\xFF\xFE" "\xE9\0"s, "\xFF\xFE" "\xE9\0\r\0\n\0"s},
-        {"\xFE\xFF" "\0\xE9"s, "\xFE\xFF" "\0\xE9\0\r\0\n"s},
+        {"\xEF\xBB\xBF"
+         "\xC3\xA9",
+         "\xEF\xBB\xBF"
+         "\xC3\xA9\r\n"},
+        {"\xFF\xFE"
+         "\xE9\0"s,
+         "\xFF\xFE"
+         "\xE9\0\r\0\n\0"s},
+        {"\xFE\xFF"
+         "\0\xE9"s,
+         "\xFE\xFF"
+         "\0\xE9\0\r\0\n"s},
     };
     for (const auto& [in, out] : cases) {
         LineList l;
@@ -221,10 +248,10 @@ TEST(LineListFile, LargeFilesLoadLikeTheirBytes) {
     TempDir dir;
     const size_t piece = 1 << 20;
     std::vector<std::string> files;
-    files.push_back(std::string(piece - 1, 'a') + "\r\nb");            // CR LF across the seam
-    files.push_back(std::string(piece - 1, 'a') + "\r\rb");            // CR, CR across it
-    files.push_back(std::string(piece, 'a') + "\nb\n");                 // line end right after it
-    files.push_back(std::string(piece + 5, 'x') + "\0yy\nz"s);          // NUL in the second piece
+    files.push_back(std::string(piece - 1, 'a') + "\r\nb");                            // CR LF across the seam
+    files.push_back(std::string(piece - 1, 'a') + "\r\rb");                            // CR, CR across it
+    files.push_back(std::string(piece, 'a') + "\nb\n");                                // line end right after it
+    files.push_back(std::string(piece + 5, 'x') + "\0yy\nz"s);                         // NUL in the second piece
     files.push_back("\xEF\xBB\xBF" + std::string(piece - 4, 'a') + "\xC3\xA9\n\xC3");  // UTF-8 sequence cut by the seam
     std::string utf16 = "\xFF\xFE";
     for (size_t i = 0; i < piece; ++i) utf16 += i % 100 == 99 ? "\n\0"s : "a\0"s;
@@ -268,7 +295,8 @@ TEST(LineListAdded, SavesAndReadsLikeLines) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"windows-1252", {u"SetControl = 100", u"", u"L\u00E9gion \u0081\u20AC", u"0123456789abcdefghij"},
+        {"windows-1252",
+         {u"SetControl = 100", u"", u"L\u00E9gion \u0081\u20AC", u"0123456789abcdefghij"},
          "SetControl = 100\r\n\r\nL\xE9gion \x81\x80\r\n0123456789abcdefghij\r\n"},
         // A character the page lacks: from there on the list holds lines; the bytes are the same.
         {"windows-1252", {u"a", u"b\u00E9\u20AC\u4E2D\U0001F600", u"c"}, "a\r\nb\xE9\x80??\r\nc\r\n"},
@@ -357,7 +385,9 @@ TEST(LineListLimit, EveryAddStopsAtTheLimit) {
     const std::function<void(LineList&)> adds[] = {
         [](LineList& l) { l.Add(u"x"); },
         [](LineList& l) { l.Add(u"\u00E9\u4E2D"); },  // not in the page: the list holds lines
-        [](LineList& l) { l.AddJoined({u"a", u"b"}); },
+        [](LineList& l) {
+            l.AddJoined({u"a", u"b"});
+        },
         [](LineList& l) { l.AddUninitialized(1)[0] = u'c'; },
         [](LineList& l) {
             if (char* p = l.AddUninitializedAscii(1)) *p = 'd';

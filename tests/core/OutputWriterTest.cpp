@@ -52,7 +52,8 @@ TEST(OutputWriter, WritesWhatSavingAListWrites) {
         for (int round = 0; round < 40; ++round)
             for (const auto& l : c.lines) {
                 list.Add(l);
-                w.AddJoined({std::u16string_view(l).substr(0, l.size() / 2), std::u16string_view(l).substr(l.size() / 2)});
+                w.AddJoined(
+                    {std::u16string_view(l).substr(0, l.size() / 2), std::u16string_view(l).substr(l.size() / 2)});
             }
         EXPECT_EQ(w.Count(), list.Count());
         EXPECT_FALSE(dir.Exists("out.txt"));  // nothing in place before the commit

@@ -72,8 +72,8 @@ TEST(Fields, HugeRowOfSeparatorsSplitsOnce) {
 
 TEST(WordCount, CountsEmptyCells) {
     const std::pair<std::u16string, int> cases[] = {
-        {u"a;b", 2}, {u"a;b;", 2}, {u"a;;b", 3}, {u";a", 2}, {u";", 1}, {u"abc", 1}, {u"", 0},
-        {u";;a;b", 4}, {u"a;;b;", 3}, {u"A;B;C;;;", 5},
+        {u"a;b", 2}, {u"a;b;", 2}, {u"a;;b", 3},  {u";a", 2},    {u";", 1},
+        {u"abc", 1}, {u"", 0},     {u";;a;b", 4}, {u"a;;b;", 3}, {u"A;B;C;;;", 5},
     };
     for (const auto& [s, n] : cases) EXPECT_EQ(RxEW_GetWordCount(s, u';'), n) << ToUtf8(s);
 }
@@ -87,11 +87,13 @@ TEST(ExInteger, ParsesTrimmedField) {
 
 TEST(IsNumeric, Grammar) {
     const std::pair<std::u16string, bool> cases[] = {
-        {u" 12", true}, {u"12 ", false}, {u"", false}, {u"-2147483648", true}, {u"2147483647", true},
-        {u"2147483648", false}, {u"+5", true}, {u"-", false}, {u"+", false}, {u"$1F", true}, {u"x1f", true},
-        {u"X1F", true}, {u"0x1F", true}, {u"0X1f", true}, {u"$", false}, {u"0x", false}, {u"$FFFFFFFF", true},
-        {u"$000000001", true}, {u"$100000000", false}, {u"1.5", false}, {u"1 2", false}, {u"- 5", false},
-        {u"--5", false}, {u"\t5", false}, {u"007", true}, {u"$G", false},
+        {u" 12", true},        {u"12 ", false},        {u"", false},           {u"-2147483648", true},
+        {u"2147483647", true}, {u"2147483648", false}, {u"+5", true},          {u"-", false},
+        {u"+", false},         {u"$1F", true},         {u"x1f", true},         {u"X1F", true},
+        {u"0x1F", true},       {u"0X1f", true},        {u"$", false},          {u"0x", false},
+        {u"$FFFFFFFF", true},  {u"$000000001", true},  {u"$100000000", false}, {u"1.5", false},
+        {u"1 2", false},       {u"- 5", false},        {u"--5", false},        {u"\t5", false},
+        {u"007", true},        {u"$G", false},
     };
     for (const auto& [s, v] : cases) EXPECT_EQ(IsNumeric(s), v) << ToUtf8(s);
 }
@@ -110,9 +112,9 @@ TEST(ParseInteger, HexIsSigned32Bits) {
 
 TEST(STI, DecimalOnlyWithDefault) {
     const std::pair<std::u16string, int> cases[] = {
-        {u"", 9}, {u"   ", 9}, {u"-", 9}, {u"2147483648", 9}, {u"-2147483648", INT32_MIN}, {u"+5", 9},
-        {u"$1F", 9}, {u"1.5", 9}, {u"1 2", 9}, {u" 12 ", 12}, {u"-07", -7}, {u"5-", 9}, {u"--5", 9},
-        {u"\t3\r\n", 3}, {u"0", 0},
+        {u"", 9},     {u"   ", 9}, {u"-", 9},   {u"2147483648", 9}, {u"-2147483648", INT32_MIN},
+        {u"+5", 9},   {u"$1F", 9}, {u"1.5", 9}, {u"1 2", 9},        {u" 12 ", 12},
+        {u"-07", -7}, {u"5-", 9},  {u"--5", 9}, {u"\t3\r\n", 3},    {u"0", 0},
     };
     for (const auto& [s, v] : cases) EXPECT_EQ(STI(s, true, 9), v) << ToUtf8(s);
 }
@@ -147,8 +149,12 @@ TEST(CharHelpers, ReplaceAndDelete) {
 
 TEST(ReplaceAccents, FoldsTableAndDropsTheRest) {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"\u00C4rger", u"Arger"}, {u"\u00C9vian", u"vian"}, {u"Saint-\u00C9tienne", u"Saint-tienne"},
-        {u"G\u00E9nova", u"Genova"}, {u"\u00E0\u00E2\u00E4\u00E8\u00E9\u00EA\u00EB\u00EE\u00EF\u00F4\u00F6\u00F9\u00FB\u00FC\u00E7", u"aaaeeeeiioouuuc"},
+        {u"\u00C4rger", u"Arger"},
+        {u"\u00C9vian", u"vian"},
+        {u"Saint-\u00C9tienne", u"Saint-tienne"},
+        {u"G\u00E9nova", u"Genova"},
+        {u"\u00E0\u00E2\u00E4\u00E8\u00E9\u00EA\u00EB\u00EE\u00EF\u00F4\u00F6\u00F9\u00FB\u00FC\u00E7",
+         u"aaaeeeeiioouuuc"},
         {u"\u00C2\u00C4\u00CA\u00CB\u00CE\u00CF\u00D4\u00D6\u00DB\u00DC", u"AAEEIIOOUU"},
         {u"a\tb\u00DF\u00C0c\u4E2D~", u"abc~"},
     };
@@ -210,7 +216,7 @@ TEST(CaseFold, SimpleFolding) {
     EXPECT_TRUE(EqualsIgnoreCase(u"\u1E9E", u"\u00DF"));                          // status S: capital sharp s
     EXPECT_FALSE(EqualsIgnoreCase(u"stra\u00DFe", u"strasse"));                   // no full folding
     EXPECT_FALSE(EqualsIgnoreCase(u"a", u"b"));
-    EXPECT_EQ(FoldCase(u'\u212A'), u'k');                                         // Kelvin sign
+    EXPECT_EQ(FoldCase(u'\u212A'), u'k');  // Kelvin sign
 }
 
 TEST(WordPosition, CellModeAndSkipMode) {
@@ -248,8 +254,11 @@ TEST(PathBytes, KeepEveryByte) {
     const std::pair<std::string, std::u16string> cases[] = {
         {"caf\xC3\xA9", u"caf\u00E9"},
         {"caf\xE9", u"caf\xDCE9"},
-        {"\xE2\x82" "A", u"\xDCE2\xDC82" u"A"},    // a cut sequence: each of its bytes
-        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},   // an encoded surrogate is no UTF-8
+        {"\xE2\x82"
+         "A",
+         u"\xDCE2\xDC82"
+         u"A"},                                   // a cut sequence: each of its bytes
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},  // an encoded surrogate is no UTF-8
         {"\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
         {"\x80\xBF\xC0\xC1\xF5", u"\xDC80\xDCBF\xDCC0\xDCC1\xDCF5"},
     };

@@ -14,7 +14,8 @@ TEST(Entries, EmptyTypedFileName) {
          std::vector<std::pair<std::string, std::string>>{{"soi", "edSOIFileName"}, {"revolts", "edTribalRevolt"}}) {
         SCOPED_TRACE(name);
         TempDir dir;
-        const auto r = RunGenerator(name, dir.Write("in.csv", "Area;FRA;Notes\r\nParis;1;x\r\n"), dir.u16(), {{setting, u""}});
+        const auto r = RunGenerator(name, dir.Write("in.csv", "Area;FRA;Notes\r\nParis;1;x\r\n"), dir.u16(),
+                                    {{setting, u""}});
         EXPECT_TRUE(FailedWith(r, {"Cannot create file \"" + dir.path().string() + "/\". Is a directory"}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
     }

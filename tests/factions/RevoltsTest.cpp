@@ -20,8 +20,9 @@ TEST(Revolts, File) {
         {"header alone", {kHeader}, {}},
         {"a group per row; NULL regions write no region line",
          {kHeader, "FRA;10;2;5;30;60;0;1;inf|3|cav|1;Paris|2|Lyon|1", "ENG;8;1;4;20;50;1;0;inf|2;NULL"},
-         {"SetAdvRevolt = FRA|10|2|5|30|60|0|1", "SetAdvRevoltFP = FRA|inf|3|cav|1", "SetAdvRevoltLoc = FRA|Paris|2|Lyon|1",
-          "", "SetAdvRevolt = ENG|8|1|4|20|50|1|0", "SetAdvRevoltFP = ENG|inf|2", ""}},
+         {"SetAdvRevolt = FRA|10|2|5|30|60|0|1", "SetAdvRevoltFP = FRA|inf|3|cav|1",
+          "SetAdvRevoltLoc = FRA|Paris|2|Lyon|1", "", "SetAdvRevolt = ENG|8|1|4|20|50|1|0",
+          "SetAdvRevoltFP = ENG|inf|2", ""}},
         {"the force pool line is written whatever it holds; only exact NULL drops regions",
          {kHeader, "FRA;1;2;3;4;5;6;7;NULL;null", "ENG;1;2;3;4;5;6;7"},
          {"SetAdvRevolt = FRA|1|2|3|4|5|6|7", "SetAdvRevoltFP = FRA|NULL", "SetAdvRevoltLoc = FRA|null", "",
@@ -36,7 +37,8 @@ TEST(Revolts, File) {
         {"fields beyond the tenth are ignored; values are not trimmed",
          {kHeader, " FRA ;1;2;3;4;5;6;7;8;9;10;11"},
          {"SetAdvRevolt =  FRA |1|2|3|4|5|6|7", "SetAdvRevoltFP =  FRA |8", "SetAdvRevoltLoc =  FRA |9", ""}},
-        {"accented text passes through", {kHeader, "FRA;1;2;3;4;5;6;7;Hussards|2;Genève|3"},
+        {"accented text passes through",
+         {kHeader, "FRA;1;2;3;4;5;6;7;Hussards|2;Genève|3"},
          {"SetAdvRevolt = FRA|1|2|3|4|5|6|7", "SetAdvRevoltFP = FRA|Hussards|2", "SetAdvRevoltLoc = FRA|Genève|3", ""}},
     };
     for (const auto& c : cases) {

@@ -48,7 +48,10 @@ TEST(Soi, File) {
          {"Area;FRA;Notes", "Paris;1;x", ";;;", "Lyon;2;x"},
          {},
          {"SetSOIVals = FRA|$Paris|1"}},
-        {"an empty line ends the sheet", {"Area;FRA;Notes", "Paris;1;x", "", "Lyon;2;x"}, {}, {"SetSOIVals = FRA|$Paris|1"}},
+        {"an empty line ends the sheet",
+         {"Area;FRA;Notes", "Paris;1;x", "", "Lyon;2;x"},
+         {},
+         {"SetSOIVals = FRA|$Paris|1"}},
         {"a leading empty cell is no field: the first value is the area",
          {"Area;FRA;Notes", ";Lyon;2;x", "Paris;1;x"},
          {},
@@ -100,7 +103,8 @@ TEST(Soi, NamedFileAndOwnList) {
     TempDir dir;
     Sheet sl({u"earlier"});
     const auto in = dir.Write("in.csv", "Area;FRA\r\nParis;1\r\n");
-    const auto r = RunGenerator("soi", in, dir.u16(), {{"edSOIFileName", u"Spheres.txt"}, {"cbSOIComments", u"0"}}, &sl);
+    const auto r = RunGenerator("soi", in, dir.u16(), {{"edSOIFileName", u"Spheres.txt"}, {"cbSOIComments", u"0"}},
+                                &sl);
     EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"Spheres.txt", "in.csv"}));
     EXPECT_EQ(dir.Read("Spheres.txt"), "SetSOIVals = FRA|$Paris|1\r\n");

@@ -31,7 +31,8 @@ TEST(EveryGenerator, EmptyOutputFolderStopsBeforeLoading) {
         SCOPED_TRACE(g->name);
         TempDir dir;
         Sheet slCSVFile(kEarlier);
-        const RunResult r = RunSpec(*g, {dir.Write("in.csv", "h\r\n1;2;3\r\n"), u"", Settings(g->settings)}, &slCSVFile);
+        const RunResult r = RunSpec(*g, {dir.Write("in.csv", "h\r\n1;2;3\r\n"), u"", Settings(g->settings)},
+                                    &slCSVFile);
         EXPECT_TRUE(FailedWith(r, {}, {"No output folder is set"}));
         EXPECT_EQ(AllLines(slCSVFile), kEarlier);
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});

@@ -53,7 +53,8 @@ TEST_P(Golden, WritesTheKeptFiles) {
 INSTANTIATE_TEST_SUITE_P(Examples, Golden, ::testing::Range<size_t>(0, Examples().steps.size()), [](const auto& p) {
     std::string name = CaseOf(Examples().steps[p.param]);
     name.erase(name.find("/expected/"), 9);
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 });
 

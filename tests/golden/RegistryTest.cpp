@@ -19,18 +19,18 @@ std::string Quoted(const std::u16string& text) {
     std::string out = "\"";
     for (unsigned char c : ToUtf8(text)) {
         switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20) {
-                static const char digits[] = "0123456789ABCDEF";
-                out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (c < 0x20) {
+                    static const char digits[] = "0123456789ABCDEF";
+                    out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     return out + "\"";
@@ -59,7 +59,8 @@ void DumpGenerator(std::ostream& o, const GeneratorSpec& g) {
         o << "    help " << g.helpButton << " " << Quoted(g.helpText) << "\n";
     for (const auto& s : g.settings) DumpSetting(o, s);
     for (const auto& t : g.texts)
-        o << "    " << (t.kind == PageText::Kind::Label ? "label " : "note ") << t.control << " " << Quoted(t.text) << "\n";
+        o << "    " << (t.kind == PageText::Kind::Label ? "label " : "note ") << t.control << " " << Quoted(t.text)
+          << "\n";
 }
 
 std::string Dump() {

@@ -34,24 +34,48 @@ void PrintTo(const NameSource& s, std::ostream* os) { *os << s.generator; }
 std::string SavedAsIs(const std::string& n) { return n; }
 
 const NameSource kSources[] = {
-    {"regions", {}, [](const std::string& n) {
+    {"regions",
+     {},
+     [](const std::string& n) {
          return Replace(Example("regions/regions_basic.csv"), "SCRIPTNAME;Cities_1805.inc", "SCRIPTNAME;" + n);
-     }, SavedAsIs, false},
-    {"regions-adv", {}, [](const std::string& n) {
+     },
+     SavedAsIs,
+     false},
+    {"regions-adv",
+     {},
+     [](const std::string& n) {
          return Replace(Example("regions/regions_adv.csv"), "SCRIPTNAME;Regions_1880.inc", "SCRIPTNAME;" + n);
-     }, SavedAsIs, false},
-    {"scenario", {}, [](const std::string& n) {
+     },
+     SavedAsIs,
+     false},
+    {"scenario",
+     {},
+     [](const std::string& n) {
          return Replace(Example("scenario/scenario.csv"), "SCENNAME;Verdun.sct", "SCENNAME;" + n);
-     }, SavedAsIs, true},
-    {"terrain", {}, [](const std::string& n) {
+     },
+     SavedAsIs,
+     true},
+    {"terrain",
+     {},
+     [](const std::string& n) {
          return Replace(Example("terrain/Terrains_Forest_KTR.csv"), "FileName;Forest", "FileName;" + n);
-     }, [](const std::string& n) { return "12" + n + ".ter"; }, false},
-    {"weather", {}, [](const std::string& n) {
+     },
+     [](const std::string& n) { return "12" + n + ".ter"; },
+     false},
+    {"weather",
+     {},
+     [](const std::string& n) {
          return Replace(Example("weather/Weather_Europe_ZIFO.csv"), "FileName;Europe", "FileName;" + n);
-     }, [](const std::string& n) { return "WeatherPatterns_" + n + ".ini"; }, false},
-    {"weather2", {}, [](const std::string& n) {
+     },
+     [](const std::string& n) { return "WeatherPatterns_" + n + ".ini"; },
+     false},
+    {"weather2",
+     {},
+     [](const std::string& n) {
          return Replace(Example("weather/Weather_Americas_KTR.csv"), "FileName;Americas", "FileName;" + n);
-     }, [](const std::string& n) { return "WeatherPatterns_" + n + ".ini"; }, false},
+     },
+     [](const std::string& n) { return "WeatherPatterns_" + n + ".ini"; },
+     false},
 };
 
 class SheetNames : public ::testing::TestWithParam<NameSource> {
@@ -129,20 +153,19 @@ TEST_P(SheetNames, LongPlainNamesAreSaved) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hardening, SheetNames, ::testing::ValuesIn(kSources),
-                         [](const auto& p) {
-                             std::string n = p.param.generator;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Hardening, SheetNames, ::testing::ValuesIn(kSources), [](const auto& p) {
+    std::string n = p.param.generator;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
 
 // The splitter names its files from cells; whatever they hold, the files stay in the folder.
 TEST(CellNames, ConvertKeepsFilesInTheOutputFolder) {
     TempDir root;
     const fs::path out = root.path() / "out";
     fs::create_directory(out);
-    const std::u16string input =
-        root.Write("sheet.csv", Crlf({"K1;K2;K3;K4", "1;..;/escape;a", "2;\\..\\;up;b", "3;/;tmp;c"}));
+    const std::u16string input = root.Write("sheet.csv",
+                                            Crlf({"K1;K2;K3;K4", "1;..;/escape;a", "2;\\..\\;up;b", "3;/;tmp;c"}));
     HookRecorder r;
     EXPECT_EQ(RunGenerator("convert", input, FromUtf8(out.string()), {}, r), RunStatus::Ok);
     std::vector<std::string> names;

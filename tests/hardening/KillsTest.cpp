@@ -100,7 +100,8 @@ protected:
         EXPECT_EQ(names, (std::vector<std::string>{kTargets[0], kTargets[1]}));
         for (const char* t : kTargets) {
             const std::string now = ReadBytes(out / t);
-            EXPECT_TRUE(now == kEarlier || now == expected[t]) << t << " is neither old nor new, " << now.size() << " bytes";
+            EXPECT_TRUE(now == kEarlier || now == expected[t])
+                << t << " is neither old nor new, " << now.size() << " bytes";
         }
         if (left.empty()) return false;
         if (Unnamed()) {
@@ -138,7 +139,8 @@ protected:
 };
 
 TEST_F(Kills, KillNineAtEveryStepOfTheSaves) {
-    ASSERT_GE(std::count(steps.begin(), steps.end(), files::SaveStep::Write), 4) << "the large file should be written in pieces";
+    ASSERT_GE(std::count(steps.begin(), steps.end(), files::SaveStep::Write), 4)
+        << "the large file should be written in pieces";
     int left = 0;
     for (size_t at = 1; at <= steps.size() + 1; ++at) {
         SCOPED_TRACE("step " + std::to_string(at) + " of " + std::to_string(steps.size()));
@@ -201,7 +203,8 @@ TEST_F(Kills, CommandLineStoppedAtRandomMoments) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 gen(seed);
-    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
     for (const int sig : {SIGKILL, SIGINT, SIGTERM, SIGHUP})
         for (int i = 0; i < 8; ++i) {
             Reset();

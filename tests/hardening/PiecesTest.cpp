@@ -16,9 +16,9 @@ constexpr size_t kPiece = 1 << 20;
 struct EdgeCase {
     const char* what;
     const char* page;
-    std::string head;      // bytes before the filler (a mark)
-    std::string atEdge;    // bytes that start just before the edge
-    size_t before;         // how many of them lie in the first piece
+    std::string head;    // bytes before the filler (a mark)
+    std::string atEdge;  // bytes that start just before the edge
+    size_t before;       // how many of them lie in the first piece
     std::string tail;
 };
 

@@ -22,10 +22,8 @@ public:
         setenv("TMPDIR", value.c_str(), 1);
     }
     ~ScopedTmpdir() {
-        if (old_)
-            setenv("TMPDIR", old_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        if (old_) setenv("TMPDIR", old_->c_str(), 1);
+        else unsetenv("TMPDIR");
     }
     ScopedTmpdir(const ScopedTmpdir&) = delete;
     ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
@@ -50,14 +48,16 @@ TEST(ReasonLines, EachRoadOfTheSplitterSaysWhy) {
         std::vector<std::string> left;  // files in the output folder afterwards
     };
     const Case cases[] = {
-        {"full disk", "A;B\n1;x\n2;y\n",
+        {"full disk",
+         "A;B\n1;x\n2;y\n",
          [](const fs::path&) { return std::make_shared<FileSizeLimit>(8); },
          [](const fs::path& out) {
              return Messages{"Exception in line 1;x\nCannot create file \"" + (out / "1.ini").string() +
                              "\". File too large"};
          },
          {}},
-        {"a folder at the alias file's path", "A;B\n1;x\n2;y;;\nnote\n",
+        {"a folder at the alias file's path",
+         "A;B\n1;x\n2;y;;\nnote\n",
          [](const fs::path& out) {
              fs::create_directory(out / "ini_Alias.ini");
              return std::shared_ptr<void>();
@@ -67,9 +67,12 @@ TEST(ReasonLines, EachRoadOfTheSplitterSaysWhy) {
                              "\". Is a directory"};
          },
          {"1.ini", "2.ini", "ini_Alias.ini"}},
-        {"a temporary folder that does not exist for the dump", "A;B;C\n1;x\n",
+        {"a temporary folder that does not exist for the dump",
+         "A;B;C\n1;x\n",
          [](const fs::path& out) { return std::make_shared<ScopedTmpdir>((out / "no-such-folder").string()); },
-         [](const fs::path&) { return Messages{kShortRow, "Exception in line 1;x\nNo such file or directory"}; },
+         [](const fs::path&) {
+             return Messages{kShortRow, "Exception in line 1;x\nNo such file or directory"};
+         },
          {}},
     };
     for (const Case& c : cases) {

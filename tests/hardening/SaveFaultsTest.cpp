@@ -123,8 +123,14 @@ TEST_F(SaveFault, SomethingInTheWayOfTheTarget) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a folder", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, "Is a directory"},
-        {"a read-only file", [](const fs::path& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read); },
+        {"a folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "Is a directory"},
+        {"a read-only file",
+         [](const fs::path& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read); },
          "Permission denied"},
     };
     for (const Case& c : cases) {
@@ -149,8 +155,8 @@ TEST_F(SaveFault, OutputFolderThatIsAFile) {
     WriteBytes(file, kEarlier);
     HookRecorder r;
     EXPECT_EQ(RunGenerator("areas", input, FromUtf8(file.string()), {{"rgAreaType", u"1"}}, r), RunStatus::Failed);
-    EXPECT_EQ(r.errors,
-              std::vector<std::string>{"Cannot create file \"" + (file / "Areas.ini").string() + "\". Not a directory"});
+    EXPECT_EQ(r.errors, std::vector<std::string>{"Cannot create file \"" + (file / "Areas.ini").string() +
+                                                 "\". Not a directory"});
     EXPECT_EQ(ReadBytes(file), kEarlier);
 }
 

@@ -76,7 +76,8 @@ TEST(Arithmetic, LineSettingsNameTheExactLine) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const auto r = RunGenerator(c.generator, dir.Write("in.csv", Sample(c.generator)), dir.u16(), {{c.setting, c.value}});
+        const auto r = RunGenerator(c.generator, dir.Write("in.csv", Sample(c.generator)), dir.u16(),
+                                    {{c.setting, c.value}});
         std::vector<std::string> shown = r.report.errors;
         shown.insert(shown.end(), r.report.messages.begin(), r.report.messages.end());
         EXPECT_EQ(shown, std::vector<std::string>{c.error}) << c.generator << " " << c.setting;

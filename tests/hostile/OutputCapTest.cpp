@@ -96,12 +96,11 @@ TEST_P(OverCapSheets, StopWithTheMessageAndSaveNothing) {
     EXPECT_EQ(RunGenerator(c.generator, in, dir.u16(), c.settings).status, RunStatus::Ok) << r.report.errors.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, OverCapSheets, ::testing::ValuesIn(Cases()),
-                         [](const auto& p) {
-                             std::string n = p.param.generator;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Generators, OverCapSheets, ::testing::ValuesIn(Cases()), [](const auto& p) {
+    std::string n = p.param.generator;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
 
 // The cap comes as the lines are made: a sheet that passes it stops there, before a later row
 // that would fail the run in another way is read.

@@ -119,7 +119,8 @@ TEST(Recipe, ErrorsNameTheFileAndLine) {
         {"output = 3\n", "r.toml:1: output takes a string"},
         {"codepage = \"latin1\"\n", "r.toml:1: Unsupported code page: latin1"},
         {"run = 3\n", "r.toml:1: run takes [[run]] tables"},
-        {"output = \"o\"\n" + step + "[[run]]\ngenerator = \"levis\"\ninput = \"b.csv\"\n", "r.toml:6: Unknown generator: levis"},
+        {"output = \"o\"\n" + step + "[[run]]\ngenerator = \"levis\"\ninput = \"b.csv\"\n",
+         "r.toml:6: Unknown generator: levis"},
         {"output = \"o\"\n[[run]]\ninput = \"a.csv\"\n", "r.toml:2: A step needs a generator"},
         {"output = \"o\"\n[[run]]\ngenerator = \"levies\"\n", "r.toml:2: A step needs an input"},
         {step, "r.toml:1: A step needs an output folder: output = \"...\" in the step or at the top"},
@@ -149,8 +150,9 @@ TEST(Recipe, CommandLineChecksTheWholeRecipeFirst) {
     TempDir dir;
     fs::create_directory(dir.path() / "out");
     dir.Write("a.csv", ReadBytes(kExamples + "levies/Levies_Europe.csv"));
-    const std::string text = "output = \"out\"\n[[run]]\ngenerator = \"levies\"\ninput = \"a.csv\"\n"
-                             "[[run]]\ngenerator = \"levies\"\ninput = \"a.csv\"\nset = { edNope = \"1\" }\n";
+    const std::string text =
+        "output = \"out\"\n[[run]]\ngenerator = \"levies\"\ninput = \"a.csv\"\n"
+        "[[run]]\ngenerator = \"levies\"\ninput = \"a.csv\"\nset = { edNope = \"1\" }\n";
     const std::string recipePath = ToUtf8(dir.Write("rowsmith.toml", text));
     const auto r = rs::test::RunCli({"build", recipePath});
     EXPECT_EQ(r.code, 2);
@@ -161,7 +163,8 @@ TEST(Recipe, CommandLineChecksTheWholeRecipeFirst) {
 
     const auto missing = rs::test::RunCli({"build", (dir.path() / "none.toml").string()});
     EXPECT_EQ(missing.code, 2);
-    EXPECT_EQ(missing.err, "Cannot open file \"" + (dir.path() / "none.toml").string() + "\". No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "Cannot open file \"" + (dir.path() / "none.toml").string() + "\". No such file or directory\n");
     for (const auto& args : std::vector<std::vector<std::string>>{{"build", recipePath, "-j", "0"},
                                                                   {"build", recipePath, "--nope"},
                                                                   {"build", recipePath, recipePath}})
@@ -175,7 +178,8 @@ TEST(Recipe, AddedStepsKeepOnlyWhatDiffersFromTheDefaults) {
     settings.Set("edStartLine", u"3");
     settings.Set("ckOnlyAlias", u"1");
     const auto changed = recipe::ChangedSettings(g, settings);
-    EXPECT_EQ(changed, (std::vector<std::pair<std::string, std::u16string>>{{"edStartLine", u"3"}, {"ckOnlyAlias", u"1"}}));
+    EXPECT_EQ(changed,
+              (std::vector<std::pair<std::string, std::u16string>>{{"edStartLine", u"3"}, {"ckOnlyAlias", u"1"}}));
 
     TempDir dir;
     fs::create_directories(dir.path() / "mod" / "sheets");
@@ -194,11 +198,13 @@ TEST(Recipe, AddedStepsKeepOnlyWhatDiffersFromTheDefaults) {
     recipe::AppendStep(path, {"levies", u"/elsewhere/l.csv", out, {}});
     const recipe::Recipe r = recipe::Load(path);
     ASSERT_EQ(r.steps.size(), 2u);
-    EXPECT_EQ(r.steps[0].input, FromUtf8((dir.path() / "mod").string()) + files::kSeparator + u"sheets/units \"a\".csv");
+    EXPECT_EQ(r.steps[0].input,
+              FromUtf8((dir.path() / "mod").string()) + files::kSeparator + u"sheets/units \"a\".csv");
     EXPECT_EQ(r.steps[0].settings.Text("edStartLine"), u"3");
     EXPECT_EQ(r.steps[1].line, 8);
     EXPECT_EQ(r.steps[1].input, u"/elsewhere/l.csv");
-    EXPECT_NE(ReadBytes(dir.path() / "mod" / "rowsmith.toml").find("# mine\n\n[[run]]\ngenerator = \"levies\""), std::string::npos);
+    EXPECT_NE(ReadBytes(dir.path() / "mod" / "rowsmith.toml").find("# mine\n\n[[run]]\ngenerator = \"levies\""),
+              std::string::npos);
 
     // A recipe that does not load is left as it was.
     dir.Write("mod/rowsmith.toml", "[[run]\n");
@@ -240,8 +246,9 @@ TEST(RecipeBuild, SameFilesAsTheCommandsOneAfterAnother) {
     TempDir expected;
     MakeFolders(expected.path());
     for (const auto& r : kRuns) {
-        std::vector<std::string> args = {r.generator, "--input", kExamples + r.sheet, "--output",
-                                         (expected.path() / r.folder).string(), "--codepage", "windows-1252"};
+        std::vector<std::string> args = {
+            r.generator,  "--input",     kExamples + r.sheet, "--output", (expected.path() / r.folder).string(),
+            "--codepage", "windows-1252"};
         for (const auto& s : r.sets) args.insert(args.end(), {"--set", s});
         ASSERT_EQ(rs::test::RunCli(args).code, 0) << testing::PrintToString(args);
     }
@@ -266,7 +273,8 @@ TEST(RecipeBuild, SameFilesAsTheCommandsOneAfterAnother) {
         // One line per step in recipe order, then the summary.
         std::string pattern;
         for (size_t i = 0; i < kRuns.size(); ++i)
-            pattern += "#" + std::to_string(i + 1) + " " + kRuns[i].generator + " [^\n]*: ran, [0-9]+ files? written, [0-9]+\\.[0-9]{2} s\n";
+            pattern += "#" + std::to_string(i + 1) + " " + kRuns[i].generator +
+                       " [^\n]*: ran, [0-9]+ files? written, [0-9]+\\.[0-9]{2} s\n";
         pattern += std::to_string(kRuns.size()) + " steps: " + std::to_string(kRuns.size()) +
                    " ran, 0 up to date, 0 failed; [0-9]+ files written in [0-9]+\\.[0-9]{2} s\n";
         EXPECT_TRUE(std::regex_match(r.out, std::regex(pattern))) << r.out;
@@ -296,13 +304,17 @@ public:
         Sheet("revolts.csv", "revolts/AdvRevolts_Europe.csv");
         Recipe("");
     }
-    void Sheet(const std::string& name, const std::string& example) { dir_.Write(name, ReadBytes(kExamples + example)); }
+    void Sheet(const std::string& name, const std::string& example) {
+        dir_.Write(name, ReadBytes(kExamples + example));
+    }
     void Recipe(const std::string& soiSet) {
         path_ = dir_.Write("rowsmith.toml",
                            "output = \"out\"\ncodepage = \"windows-1252\"\n"
                            "[[run]]\ngenerator = \"levies\"\ninput = \"levies.csv\"\n"
-                           "[[run]]\ngenerator = \"soi\"\ninput = \"soi.csv\"\nset = {" + soiSet + "}\n"
-                           "[[run]]\ngenerator = \"revolts\"\ninput = \"revolts.csv\"\n");
+                           "[[run]]\ngenerator = \"soi\"\ninput = \"soi.csv\"\nset = {" +
+                               soiSet +
+                               "}\n"
+                               "[[run]]\ngenerator = \"revolts\"\ninput = \"revolts.csv\"\n");
     }
     const fs::path& path() const { return dir_.path(); }
     const std::u16string& recipe() const { return path_; }
@@ -347,10 +359,11 @@ TEST(RecipeBuild, AFailedStepRunsAgainAndTheOthersStillRun) {
     EXPECT_EQ(r.code, 1);
     const std::string sheet = ToUtf8(recipe::Load(p.recipe()).steps[1].input);
     EXPECT_EQ(r.err, "#2 soi soi.csv: The file " + sheet + " was not found\n");
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("#1 levies levies.csv: ran, 1 file written, [0-9.]+ s\n"
-                                                   "#2 soi soi.csv: failed, 0 files written, [0-9.]+ s\n"
-                                                   "#3 revolts revolts.csv: ran, 1 file written, [0-9.]+ s\n"
-                                                   "3 steps: 2 ran, 0 up to date, 1 failed; 2 files written in [0-9.]+ s\n")))
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex("#1 levies levies.csv: ran, 1 file written, [0-9.]+ s\n"
+                                           "#2 soi soi.csv: failed, 0 files written, [0-9.]+ s\n"
+                                           "#3 revolts revolts.csv: ran, 1 file written, [0-9.]+ s\n"
+                                           "3 steps: 2 ran, 0 up to date, 1 failed; 2 files written in [0-9.]+ s\n")))
         << r.out;
     EXPECT_EQ(Build(p.recipe()), (std::vector<O>{O::UpToDate, O::Failed, O::UpToDate}));
     p.Sheet("soi.csv", "soi/SOI_Europe.csv");
@@ -363,7 +376,8 @@ TEST(RecipeBuild, AFailedStepRunsAgainAndTheOthersStillRun) {
     recipe::Build(recipe::Load(p.recipe()), {}, rec);
     EXPECT_EQ(rec.outcomes, (std::vector<O>{O::Failed, O::Failed, O::Failed}));
     const std::string out = ToUtf8(recipe::Load(p.recipe()).steps[0].output);
-    EXPECT_EQ(rec.messages[0], std::vector<std::string>{"Cannot create file \"" + out + "/Levies.inc\". No such file or directory"});
+    EXPECT_EQ(rec.messages[0],
+              std::vector<std::string>{"Cannot create file \"" + out + "/Levies.inc\". No such file or directory"});
 }
 
 TEST(RecipeBuild, LaterStepsSeeWhatEarlierOnesWrote) {
@@ -374,14 +388,14 @@ TEST(RecipeBuild, LaterStepsSeeWhatEarlierOnesWrote) {
     dir.Write("levies.csv", ReadBytes(kExamples + "levies/Levies_Europe.csv"));
     dir.Write("soi.csv", ReadBytes(kExamples + "soi/SOI_Europe.csv"));
     dir.Write("revolts.csv", ReadBytes(kExamples + "revolts/AdvRevolts_Europe.csv"));
-    const auto recipePath = dir.Write(
-        "rowsmith.toml",
-        "output = \"out\"\ncodepage = \"windows-1252\"\n"
-        "[[run]]\ngenerator = \"levies\"\ninput = \"levies.csv\"\n"
-        "[[run]]\ngenerator = \"code-strings\"\ninput = \"out/Levies.inc\"\noutput = \"out2\"\n"
-        "[[run]]\ngenerator = \"soi\"\ninput = \"soi.csv\"\n"
-        "[[run]]\ngenerator = \"revolts\"\ninput = \"revolts.csv\"\noutput = \"out2\"\n"
-        "set = { edTribalRevolt = \"CodeStrings.ini\" }\n");
+    const auto recipePath =
+        dir.Write("rowsmith.toml",
+                  "output = \"out\"\ncodepage = \"windows-1252\"\n"
+                  "[[run]]\ngenerator = \"levies\"\ninput = \"levies.csv\"\n"
+                  "[[run]]\ngenerator = \"code-strings\"\ninput = \"out/Levies.inc\"\noutput = \"out2\"\n"
+                  "[[run]]\ngenerator = \"soi\"\ninput = \"soi.csv\"\n"
+                  "[[run]]\ngenerator = \"revolts\"\ninput = \"revolts.csv\"\noutput = \"out2\"\n"
+                  "set = { edTribalRevolt = \"CodeStrings.ini\" }\n");
     TempDir expected;
     const auto sequential = [&] {
         for (const char* f : {"out", "out2"}) {
@@ -393,7 +407,8 @@ TEST(RecipeBuild, LaterStepsSeeWhatEarlierOnesWrote) {
             {"levies", "--input", d + "/levies.csv", "--output", e + "/out"},
             {"code-strings", "--input", e + "/out/Levies.inc", "--output", e + "/out2"},
             {"soi", "--input", d + "/soi.csv", "--output", e + "/out"},
-            {"revolts", "--input", d + "/revolts.csv", "--output", e + "/out2", "--set", "edTribalRevolt=CodeStrings.ini"},
+            {"revolts", "--input", d + "/revolts.csv", "--output", e + "/out2", "--set",
+             "edTribalRevolt=CodeStrings.ini"},
         };
         for (auto args : runs) {
             args.insert(args.end(), {"--codepage", "windows-1252"});
@@ -495,7 +510,8 @@ TEST(RecipeBuild, WatchRunsAChangedSheetsStepAgain) {
     Append(p.path() / "soi.csv", "\r\n");
     const std::string step = cli.Line(30000), summary = cli.Line(30000);
     EXPECT_TRUE(std::regex_match(step, std::regex("#2 soi soi.csv: ran, 1 file written, [0-9.]+ s"))) << step;
-    EXPECT_TRUE(std::regex_match(summary, std::regex("3 steps: 1 ran, 2 up to date, 0 failed; 1 file written in [0-9.]+ s")))
+    EXPECT_TRUE(
+        std::regex_match(summary, std::regex("3 steps: 1 ran, 2 up to date, 0 failed; 1 file written in [0-9.]+ s")))
         << summary;
     // Once only.
     EXPECT_EQ(cli.Line(1500), "");

@@ -14,8 +14,8 @@ namespace {
 
 struct Format {
     const char* generator;
-    std::string row;   // a data row of a faction
-    std::string end;   // a row whose region is "NULL"
+    std::string row;  // a data row of a faction
+    std::string end;  // a row whose region is "NULL"
 };
 
 const Format kFormats[] = {

@@ -13,8 +13,8 @@ namespace {
 
 // One sheet row in the page's default columns; every cell defaults to "NULL".
 struct Cells {
-    std::string Faction = "NULL", Name = "NULL", Alias = "NULL", Param0 = "NULL", Arrival = "NULL",
-                Removal = "NULL", Fixed = "NULL", Region = "NULL", Entrenched = "NULL", InFort = "NULL";
+    std::string Faction = "NULL", Name = "NULL", Alias = "NULL", Param0 = "NULL", Arrival = "NULL", Removal = "NULL",
+                Fixed = "NULL", Region = "NULL", Entrenched = "NULL", InFort = "NULL";
 };
 std::string C(const Cells& c) {
     return c.Faction + ";" + c.Name + ";" + c.Alias + ";" + c.Param0 + ";" + c.Arrival + ";" + c.Removal + ";" +
@@ -50,10 +50,10 @@ void RunCases(const std::vector<Case>& cases) {
 }
 
 TEST(ScenarioScript, WorkedExampleStartEvent) {
-    const std::string ev = C({.Faction = "RED", .Name = "Ev1", .Alias = "STARTEVENT", .Param0 = "5",
-                              .Arrival = "FULL", .Region = "R7"});
-    const std::string ev2 = C({.Faction = "RED", .Name = "Ev2", .Alias = "STARTEVENT", .Param0 = "6",
-                               .Arrival = "line", .Region = "R7"});
+    const std::string ev = C(
+        {.Faction = "RED", .Name = "Ev1", .Alias = "STARTEVENT", .Param0 = "5", .Arrival = "FULL", .Region = "R7"});
+    const std::string ev2 = C(
+        {.Faction = "RED", .Name = "Ev2", .Alias = "STARTEVENT", .Param0 = "6", .Arrival = "line", .Region = "R7"});
     EXPECT_EQ(Script({ev, ev2}), Crlf({
                                      "",
                                      "SelectFaction = RED",
@@ -190,8 +190,13 @@ TEST(ScenarioScript, KeywordsAndPassThrough) {
         {"| becomes ; in Param0..Param5 only",
          {C({.Alias = "FOO", .Param0 = "7|8"}), C({.Name = "a|b", .Alias = "SCENTEXT"}),
           C({.Alias = "FOO|X", .Param0 = "1"}),
-          C({.Name = "E|1", .Alias = "POPUPADVTEXT", .Param0 = "a|b", .Arrival = "c|d", .Removal = "e|f",
-             .Fixed = "g|h", .Entrenched = "i|j"})},
+          C({.Name = "E|1",
+             .Alias = "POPUPADVTEXT",
+             .Param0 = "a|b",
+             .Arrival = "c|d",
+             .Removal = "e|f",
+             .Fixed = "g|h",
+             .Entrenched = "i|j"})},
          {"  FOO = 7;8", "  ScenText = a|b", "  FOO|X = 1", "  PopUpAdvText = E|1|a;b|c;d|e;f|g;h|i;j"}},
         {"AUTORAISE and AUTORAISEON are different",
          {C({.Name = "Lev", .Alias = "AUTORAISE", .Param0 = "3", .Arrival = "4"}),
@@ -224,7 +229,8 @@ TEST(ScenarioScript, FactionAndRegionSelection) {
          {"", "SelectRegion = R7", "", "StartEvent = Ev|1|0|NULL|NULL|R7|NULL", "  FOO = 1"}},
         {"commands that select the row's faction again",
          {C({.Faction = "RED", .Alias = "PICKFROMREGLIST", .Param0 = "a|b"}),
-          C({.Faction = "RED", .Alias = "SELMOSTNUMGROUP"}), C({.Faction = "RED", .Alias = "ADDTOREGLIST", .Param0 = "R1"}),
+          C({.Faction = "RED", .Alias = "SELMOSTNUMGROUP"}),
+          C({.Faction = "RED", .Alias = "ADDTOREGLIST", .Param0 = "R1"}),
           C({.Faction = "RED", .Alias = "SELUNQUNIT", .Param0 = "u1"}), C({.Alias = "PICKFROMREGLIST"})},
          {"", "SelectFaction = RED", "SelectFaction = RED", "  PickFromRegList = a;b", "  GenMsg",
           "SelectFaction = RED", "  SelMostNumGroup", "  GenMsg", "SelectFaction = RED", "  AddToRegList = R1", "",
@@ -254,7 +260,8 @@ TEST(ScenarioScript, AfterRowTidy) {
     const std::string ev = C({.Name = "Ev", .Alias = "STARTEVENT", .Param0 = "1"});
     RunCases({
         {"a quiet row after StartEvent inserts one more empty line; a comment does not",
-         {ev, C({.Alias = "SCRIPTNAME", .Param0 = "x.txt"}), "// note", "   ", C({.Alias = "SCRIPTNAME", .Param0 = "y"})},
+         {ev, C({.Alias = "SCRIPTNAME", .Param0 = "x.txt"}), "// note", "   ",
+          C({.Alias = "SCRIPTNAME", .Param0 = "y"})},
          {"", "", "", "", "StartEvent = Ev|1|0|NULL|NULL|NULL|NULL"}},
         {"any last line with StartEvent, unless it is the only line",
          {C({.Alias = "MyStartEvent", .Param0 = "1"}), C({.Alias = "StartEventX", .Param0 = "2"}),
@@ -268,12 +275,17 @@ TEST(ScenarioScript, ArrivalMappings) {
         std::string arrival, threeWord, twoWord;
     };
     const std::vector<Mapping> mappings = {
-        {"FULL", "2", "2"}, {"full", "2", "2"}, {"2", "2", "0"}, {"LINE", "1", "1"}, {"lInE", "1", "1"},
+        {"FULL", "2", "2"}, {"full", "2", "2"}, {"2", "2", "0"}, {"LINE", "1", "1"},  {"lInE", "1", "1"},
         {"1", "1", "0"},    {"NULL", "0", "0"}, {"3", "0", "0"}, {"FULLY", "0", "0"},
     };
     for (const Mapping& m : mappings) {
         auto row = [&](const std::string& alias) {
-            return C({.Name = "E", .Alias = alias, .Param0 = "P", .Arrival = m.arrival, .Removal = "R", .Fixed = "F",
+            return C({.Name = "E",
+                      .Alias = alias,
+                      .Param0 = "P",
+                      .Arrival = m.arrival,
+                      .Removal = "R",
+                      .Fixed = "F",
                       .Entrenched = "X"});
         };
         const std::string a = m.arrival;
@@ -298,10 +310,26 @@ TEST(ScenarioScript, Groups) {
          {C({.Name = "F1", .Alias = "GROUP", .Param0 = "NAVAL", .InFort = "1"}),
           C({.Alias = "group", .Param0 = "NAV", .Arrival = "off", .Fixed = "2", .Entrenched = "3", .InFort = "1"}),
           C({.Name = "F3", .Alias = "Group", .Param0 = "naval", .Arrival = "OFFX", .InFort = "1|2"})},
-         {"", "  CreateGroup", "  Posture = $Defensive", "  SetKind = $Nav", "  SetName = F1", "  Apply",  //
-          "", "  CreateGroup", "  Posture = $Offensive", "  SetKind = $Nav", "  Entranch = 3", "  FixType = 2",
-          "  SetName = _genName", "  Apply",  //
-          "", "  CreateGroup", "  Posture = $Defensive", "  SetKind = $Land", "  InCS = 1|2", "  SetName = F3",
+         {"",
+          "  CreateGroup",
+          "  Posture = $Defensive",
+          "  SetKind = $Nav",
+          "  SetName = F1",
+          "  Apply",  //
+          "",
+          "  CreateGroup",
+          "  Posture = $Offensive",
+          "  SetKind = $Nav",
+          "  Entranch = 3",
+          "  FixType = 2",
+          "  SetName = _genName",
+          "  Apply",  //
+          "",
+          "  CreateGroup",
+          "  Posture = $Defensive",
+          "  SetKind = $Land",
+          "  InCS = 1|2",
+          "  SetName = F3",
           "  Apply"}},
     });
 }
@@ -312,21 +340,51 @@ TEST(ScenarioScript, UnitForms) {
     };
     RunCases({
         {"all seven forms",
-         {unit("startunit|P1|uni_Inf"), unit("ENDUNIT|uni_Inf"), unit("StartGHQ|uni_HQ", "Gen1"),
-          unit("ENDGHQ|uni_HQ"), unit("MAKEGHQ|uni_G", "Gen2"), unit("MAKEHQ|uni_H"), unit("Uni_Inf"),
-          unit("LDR_Bob")},
-         {"  CreateUnit", "  GMEParam = P1", "  SetType = $uni_Inf", "  SetName = _genName", "  Apply",
-          "  CreateUnit", "  SetCommit = 3", "  SetType = $uni_Inf", "  SetName = _genName", "  Apply",
-          "  CreateUnit", "  GMEParam = Gen1", "  SetType = $uni_HQ", "  SetName = Gen1", "  Apply",
-          "  CreateUnit", "  SetCommit = 1", "  SetType = $uni_HQ", "  SetName = _genName", "  Apply",
-          "  CreateUnit", "  GMEParam = Gen2", "  SetCommit = 1", "  SetType = $uni_G", "  SetName = Gen2", "  Apply",
-          "  CreateUnit", "  SetCommit = 2", "  SetType = $uni_H", "  SetName = _genName", "  Apply",
-          "  CreateUnit", "  SetType = $Uni_Inf", "  SetName = _genName", "  Apply",
-          "  CreateUnit", "  SetType = $LDR_Bob", "  SetName = _genName", "  Apply"}},
+         {unit("startunit|P1|uni_Inf"), unit("ENDUNIT|uni_Inf"), unit("StartGHQ|uni_HQ", "Gen1"), unit("ENDGHQ|uni_HQ"),
+          unit("MAKEGHQ|uni_G", "Gen2"), unit("MAKEHQ|uni_H"), unit("Uni_Inf"), unit("LDR_Bob")},
+         {"  CreateUnit",
+          "  GMEParam = P1",
+          "  SetType = $uni_Inf",
+          "  SetName = _genName",
+          "  Apply",
+          "  CreateUnit",
+          "  SetCommit = 3",
+          "  SetType = $uni_Inf",
+          "  SetName = _genName",
+          "  Apply",
+          "  CreateUnit",
+          "  GMEParam = Gen1",
+          "  SetType = $uni_HQ",
+          "  SetName = Gen1",
+          "  Apply",
+          "  CreateUnit",
+          "  SetCommit = 1",
+          "  SetType = $uni_HQ",
+          "  SetName = _genName",
+          "  Apply",
+          "  CreateUnit",
+          "  GMEParam = Gen2",
+          "  SetCommit = 1",
+          "  SetType = $uni_G",
+          "  SetName = Gen2",
+          "  Apply",
+          "  CreateUnit",
+          "  SetCommit = 2",
+          "  SetType = $uni_H",
+          "  SetName = _genName",
+          "  Apply",
+          "  CreateUnit",
+          "  SetType = $Uni_Inf",
+          "  SetName = _genName",
+          "  Apply",
+          "  CreateUnit",
+          "  SetType = $LDR_Bob",
+          "  SetName = _genName",
+          "  Apply"}},
         {"a missing part is empty",
          {unit("MAKEHQ"), unit("STARTUNIT||uni_X")},
-         {"  CreateUnit", "  SetCommit = 2", "  SetType = $", "  SetName = _genName", "  Apply",
-          "  CreateUnit", "  GMEParam = uni_X", "  SetType = $", "  SetName = _genName", "  Apply"}},
+         {"  CreateUnit", "  SetCommit = 2", "  SetType = $", "  SetName = _genName", "  Apply", "  CreateUnit",
+          "  GMEParam = uni_X", "  SetType = $", "  SetName = _genName", "  Apply"}},
         {"optional lines; flavour names keep their |",
          {C({.Name = "Guard", .Alias = "uni_Inf", .Param0 = "2|3", .Arrival = "4", .Removal = "a|b", .Fixed = "c"})},
          {"  CreateUnit", "  SetType = $uni_Inf", "  NumCreate = 2;3", "  FlavorName = a|b", "  SUFlavorName = c",
@@ -352,11 +410,11 @@ TEST(ScenarioScript, Structures) {
          {C({.Alias = "SITE_farm", .Param0 = "2"}), C({.Alias = "site_Farm", .Param0 = "1"}),
           C({.Alias = "SiteX", .Param0 = "1"}), C({.Name = "Keep", .Alias = "Fort"}),
           C({.Alias = "harbor", .Param0 = "2|3"})},
-         {"", "  CreateStruc", "  SetType = $FARM", "  SetLevel = 2", "  SetName = _genName", "  Apply",  //
-          "", "  CreateStruc", "  SetType = $FARM", "  SetLevel = 1", "  SetName = _genName", "  Apply",  //
-          "", "  CreateStruc", "  SetType = $SiteX", "  SetLevel = 1", "  SetName = _genName", "  Apply",  //
-          "", "  CreateStruc", "  SetType = $Fort", "  SetLevel = NULL", "  SetName = Keep", "  Apply",  //
-          "", "  CreateStruc", "  SetType = $harbor", "  SetLevel = 2;3", "  SetName = _genName", "  Apply"}},
+         {"", "  CreateStruc", "  SetType = $FARM",   "  SetLevel = 2",    "  SetName = _genName", "  Apply",  //
+          "", "  CreateStruc", "  SetType = $FARM",   "  SetLevel = 1",    "  SetName = _genName", "  Apply",  //
+          "", "  CreateStruc", "  SetType = $SiteX",  "  SetLevel = 1",    "  SetName = _genName", "  Apply",  //
+          "", "  CreateStruc", "  SetType = $Fort",   "  SetLevel = NULL", "  SetName = Keep",     "  Apply",  //
+          "", "  CreateStruc", "  SetType = $harbor", "  SetLevel = 2;3",  "  SetName = _genName", "  Apply"}},
     });
 }
 
@@ -425,18 +483,28 @@ TEST(ScenarioScript, RowWalk) {
     const std::vector<WalkCase> cases = {
         {"two header lines by default", {foo1, foo1, foo2}, {}, Crlf({"  FOO = 2"})},
         {"no header lines", {foo1, foo2}, {{"ed_NumOfHeadersCol_OOB", u"0"}}, Crlf({"  FOO = 1", "  FOO = 2"})},
-        {"a header count that is no number reads as 0", {foo1}, {{"ed_NumOfHeadersCol_OOB", u"two"}},
+        {"a header count that is no number reads as 0",
+         {foo1},
+         {{"ed_NumOfHeadersCol_OOB", u"two"}},
          Crlf({"  FOO = 1"})},
         {"nothing after the header gives an empty file", {foo1, foo2}, {}, ""},
         {"an empty file", {}, {{"ed_NumOfHeadersCol_OOB", u"0"}}, ""},
         {";; ends the walk", {"h", "h", foo1, ";;;;;;;;", foo2}, {}, Crlf({"  FOO = 1"})},
         {";; ends the walk even with data after it", {"h", "h", foo1, ";;RED;X;FOO;3", foo2}, {}, Crlf({"  FOO = 1"})},
-        {"comments and blank lines are skipped", {"h", "h", "//RED;X;FOO;3", " \t ", "", foo1}, {}, Crlf({"  FOO = 1"})},
-        {"a space before // is no comment", {"h", "h", C({.Faction = " //", .Alias = "FOO", .Param0 = "1"})}, {},
+        {"comments and blank lines are skipped",
+         {"h", "h", "//RED;X;FOO;3", " \t ", "", foo1},
+         {},
+         Crlf({"  FOO = 1"})},
+        {"a space before // is no comment",
+         {"h", "h", C({.Faction = " //", .Alias = "FOO", .Param0 = "1"})},
+         {},
          Crlf({"", "SelectFaction =  //", "  FOO = 1"})},
-        {"a short row's missing RegionUID is empty, not NULL", {"h", "h", "RED;NULL;FOO;1"}, {},
+        {"a short row's missing RegionUID is empty, not NULL",
+         {"h", "h", "RED;NULL;FOO;1"},
+         {},
          Crlf({"", "SelectFaction = RED", "SelectRegion = ", "  FOO = 1"})},
-        {"columns set elsewhere", {"h", "h", "Side1;77;x"},
+        {"columns set elsewhere",
+         {"h", "h", "Side1;77;x"},
          {{"edAlias_OOB", u"1"}, {"edParam0_OOB", u"2"}, {"edNationTag_OOB", u"0"}, {"edRegionUID_OOB", u"11"}},
          Crlf({"  Side1 = 77"})},
     };
@@ -458,7 +526,7 @@ TEST(ScenarioScript, OutputFileName) {
         const char* what;
         std::vector<std::string> rows;
         SettingList settings;
-        std::string file;   // empty: the run fails
+        std::string file;  // empty: the run fails
         std::string error;
     };
     const std::vector<NameCase> cases = {
@@ -468,14 +536,23 @@ TEST(ScenarioScript, OutputFileName) {
         {"a name without either is not used", {named("SCRIPTNAME", "Events.txt")}, {}, "Script.ini", ""},
         {"the test is case-sensitive", {named("SCRIPTNAME", "EVENTS.INC")}, {}, "Script.ini", ""},
         {"the last row wins", {named("SCRIPTNAME", "a.inc"), named("SCRIPTNAME", "b.inc")}, {}, "b.inc", ""},
-        {"SCENNAME replaces SCRIPTNAME", {named("SCRIPTNAME", "a.inc"), named("SCENNAME", "Scen.sct")}, {}, "Scen.sct",
+        {"SCENNAME replaces SCRIPTNAME",
+         {named("SCRIPTNAME", "a.inc"), named("SCENNAME", "Scen.sct")},
+         {},
+         "Scen.sct",
          ""},
-        {"a later unusable name leaves the page's", {named("SCRIPTNAME", "a.inc"), named("SCENNAME", "Verdun")}, {},
-         "Script.ini", ""},
+        {"a later unusable name leaves the page's",
+         {named("SCRIPTNAME", "a.inc"), named("SCENNAME", "Verdun")},
+         {},
+         "Script.ini",
+         ""},
         {"the page's own name", {named("SCRIPTNAME", "x.txt")}, {{"edFileName_OOB", u"Out.txt"}}, "Out.txt", ""},
         {"an unused sheet name is never checked", {named("SCENNAME", "../Verdun")}, {}, "Script.ini", ""},
         {"a used name must be plain", {named("SCRIPTNAME", "../x.inc")}, {}, "", "Invalid output file name: ../x.inc"},
-        {"a used name must be plain (SCENNAME)", {named("SCENNAME", "sub/Scen.sct")}, {}, "",
+        {"a used name must be plain (SCENNAME)",
+         {named("SCENNAME", "sub/Scen.sct")},
+         {},
+         "",
          "Invalid output file name: sub/Scen.sct"},
     };
     for (const NameCase& c : cases) {

@@ -31,8 +31,10 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Tests may leave read-only folders behind; make them writable again first.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec); !ec && it != decltype(it)(); it.increment(ec))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec); !ec && it != decltype(it)();
+         it.increment(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
 }
@@ -86,7 +88,7 @@ namespace {
 
 // The generator's defaults with the given settings; a name it does not have throws.
 std::pair<const GeneratorSpec*, RunRequest> Request(const std::string& generator, const std::u16string& input,
-                                                   const std::u16string& output, const SettingList& settings) {
+                                                    const std::u16string& output, const SettingList& settings) {
     const GeneratorSpec* g = FindGenerator(generator);
     if (!g) throw std::runtime_error("generator not registered: " + generator);
     RunRequest req{input, output, Settings(g->settings)};

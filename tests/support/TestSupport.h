@@ -51,7 +51,7 @@ struct Recorder : Reporter {
     void Error(const std::u16string& text) override { errors.push_back(ToUtf8(text)); }
     void Saved(const std::u16string& path) override { saved.push_back(ToUtf8(path)); }
     std::vector<std::pair<long long, long long>> progress;  // rows walked, of rows
-    long long stopAt = -1;                                   // a report at or past it stops the run
+    long long stopAt = -1;                                  // a report at or past it stops the run
     void Progress(long long walked, long long rows) override {
         progress.emplace_back(walked, rows);
         if (stopAt >= 0 && walked >= stopAt) throw RunAborted{};

@@ -45,8 +45,11 @@ TEST(TerrainRegistry, PresetsOfGame) {
 }
 
 // A small layout: unique keys on lines 1-3, labels on line 5, two move rows, two various rows.
-const SettingList kSmall = {{"edUniquesKeys", u"3"}, {"edWeathersLine", u"5"}, {"edNumberOfMove", u"2"},
-                    {"edNumWeathers", u"3"}, {"edNumVariousKeys", u"2"}};
+const SettingList kSmall = {{"edUniquesKeys", u"3"},
+                            {"edWeathersLine", u"5"},
+                            {"edNumberOfMove", u"2"},
+                            {"edNumWeathers", u"3"},
+                            {"edNumVariousKeys", u"2"}};
 
 SettingList With(SettingList base, const SettingList& more) {
     for (const auto& [k, v] : more) base.emplace_back(k, v);
@@ -74,36 +77,56 @@ struct Case {
 
 TEST(Terrain, Scenarios) {
     const Case cases[] = {
-        {"NULL leaves a key out of one weather only", kSmallSheet, kSmall,
+        {"NULL leaves a key out of one weather only",
+         kSmallSheet,
+         kSmall,
          {{"12Forest.ter", Crlf({"UID = 12", "FileName = Forest", "{Clear}", "  MoveInf = 1", "  MoveCav = 2",
                                  "  Harshiness = 0", "{/Clear}", "{Rain}", "  MoveCav = 4", "  Harshiness = 1",
                                  "{/Rain}", "{Snow}", "  MoveInf = 3", "  Harshiness = 2", "{/Snow}"})}}},
-        {"labels line with its first cell shifts the labels", "UID;12\nFileName;Forest\nWeather;Clear;Rain\nMove;1;2\n",
-         {{"edUniquesKeys", u"0"}, {"edWeathersLine", u"3"}, {"edNumberOfMove", u"1"}, {"edNumWeathers", u"2"},
+        {"labels line with its first cell shifts the labels",
+         "UID;12\nFileName;Forest\nWeather;Clear;Rain\nMove;1;2\n",
+         {{"edUniquesKeys", u"0"},
+          {"edWeathersLine", u"3"},
+          {"edNumberOfMove", u"1"},
+          {"edNumWeathers", u"2"},
           {"edNumVariousKeys", u"0"}},
          {{"12Forest.ter", Crlf({"{Weather}", "  Move = 1", "{/Weather}", "{Clear}", "  Move = 2", "{/Clear}"})}}},
-        {"no weathers: unique keys alone, labels line not read", "UID;12\nFileName;Forest\nKey;v\n",
+        {"no weathers: unique keys alone, labels line not read",
+         "UID;12\nFileName;Forest\nKey;v\n",
          {{"edUniquesKeys", u"3"}, {"edWeathersLine", u"0"}, {"edNumWeathers", u"0"}},
          {{"12Forest.ter", Crlf({"UID = 12", "FileName = Forest", "Key = v"})}}},
-        {"negative counts read nothing", "UID;12\nFileName;Forest\n",
-         {{"edUniquesKeys", u"-3"}, {"edNumWeathers", u"-1"}, {"edWeathersLine", u"99"}}, {{"12Forest.ter", ""}}},
-        {"no move rows: various keys follow the labels", kSmallSheet,
+        {"negative counts read nothing",
+         "UID;12\nFileName;Forest\n",
+         {{"edUniquesKeys", u"-3"}, {"edNumWeathers", u"-1"}, {"edWeathersLine", u"99"}},
+         {{"12Forest.ter", ""}}},
+        {"no move rows: various keys follow the labels",
+         kSmallSheet,
          With(kSmall, {{"edUniquesKeys", u"0"}, {"edNumberOfMove", u"-4"}, {"edNumWeathers", u"1"}}),
          {{"12Forest.ter", Crlf({"{Clear}", "  MoveInf = 1", "  MoveCav = 2", "{/Clear}"})}}},
         {"empty cells shift, missing fields are empty, values untrimmed",
          "UID;12\nFileName;Forest\n;A;B;C\nMove;;1;2\nShort;1\nSpaced; 4 ; null \n",
-         {{"edUniquesKeys", u"0"}, {"edWeathersLine", u"3"}, {"edNumberOfMove", u"3"}, {"edNumWeathers", u"3"},
+         {{"edUniquesKeys", u"0"},
+          {"edWeathersLine", u"3"},
+          {"edNumberOfMove", u"3"},
+          {"edNumWeathers", u"3"},
           {"edNumVariousKeys", u"0"}},
-         {{"12Forest.ter",
-           Crlf({"{A}", "  Move = 1", "  Short = 1", "  Spaced =  4 ", "{/A}", "{B}", "  Move = 2", "  Short = ",
-                 "  Spaced =  null ", "{/B}", "{C}", "  Move = ", "  Short = ", "  Spaced = ", "{/C}"})}}},
+         {{"12Forest.ter", Crlf({"{A}", "  Move = 1", "  Short = 1", "  Spaced =  4 ", "{/A}", "{B}", "  Move = 2",
+                                 "  Short = ", "  Spaced =  null ", "{/B}", "{C}",
+                                 "  Move = ", "  Short = ", "  Spaced = ", "{/C}"})}}},
         {"UID and file name from other lines, NULL UID still names the file",
          "Key;1\nUID;NULL\nName;Forest\n;Clear\nMove;1\n",
-         {{"edUniquesKeys", u"2"}, {"edUIDLine", u"2"}, {"edFileNameLine", u"3"}, {"edWeathersLine", u"4"},
-          {"edNumberOfMove", u"1"}, {"edNumWeathers", u"1"}, {"edNumVariousKeys", u"0"}},
+         {{"edUniquesKeys", u"2"},
+          {"edUIDLine", u"2"},
+          {"edFileNameLine", u"3"},
+          {"edWeathersLine", u"4"},
+          {"edNumberOfMove", u"1"},
+          {"edNumWeathers", u"1"},
+          {"edNumVariousKeys", u"0"}},
          {{"NULLForest.ter", Crlf({"Key = 1", "{Clear}", "  Move = 1", "{/Clear}"})}}},
-        {"missing UID and file name give the bare extension", "x\ny\n",
-         {{"edUniquesKeys", u"0"}, {"edNumWeathers", u"0"}}, {{".ter", ""}}},
+        {"missing UID and file name give the bare extension",
+         "x\ny\n",
+         {{"edUniquesKeys", u"0"}, {"edNumWeathers", u"0"}},
+         {{".ter", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,23 +147,31 @@ TEST(Terrain, ReadsBeyondTheSheetFailAndWriteNothing) {
     for (int i = 1; i <= 80; ++i) sheet80 += "K" + std::to_string(i) + ";1;2;3;4;5\n";
     const Fail cases[] = {
         {"short sheet: first line beyond the file", sheet80, {}, "List index out of bounds (80)"},
-        {"file name line read first", "UID;1\n", {{"edFileNameLine", u"-4"}, {"edUIDLine", u"0"}},
+        {"file name line read first",
+         "UID;1\n",
+         {{"edFileNameLine", u"-4"}, {"edUIDLine", u"0"}},
          "List index out of bounds (-5)"},
-        {"file name line beyond", "UID;1\nName;x\n", {{"edFileNameLine", u"9"}, {"edUIDLine", u"7"}},
+        {"file name line beyond",
+         "UID;1\nName;x\n",
+         {{"edFileNameLine", u"9"}, {"edUIDLine", u"7"}},
          "List index out of bounds (8)"},
         {"UID line before the unique keys", "UID;1\nName;x\n", {{"edUIDLine", u"0"}}, "List index out of bounds (-1)"},
         {"UID line not a number", "UID;1\nName;x\n", {{"edUIDLine", u"one"}}, "List index out of bounds (-1)"},
-        {"unique keys before the labels", "UID;1\nName;x\n", {{"edWeathersLine", u"0"}}, "List index out of bounds (2)"},
+        {"unique keys before the labels",
+         "UID;1\nName;x\n",
+         {{"edWeathersLine", u"0"}},
+         "List index out of bounds (2)"},
         {"labels line 0 with a weather", kSmallSheet, With(kSmall, {{"edWeathersLine", u"0"}}),
          "List index out of bounds (-1)"},
         {"labels line beyond", kSmallSheet, With(kSmall, {{"edWeathersLine", u"2147483647"}}),
          "List index out of bounds (2147483646)"},
-        {"move rows beyond", kSmallSheet, With(kSmall, {{"edNumberOfMove", u"2147483647"}, {"edNumVariousKeys", u"2147483647"}}),
+        {"move rows beyond", kSmallSheet,
+         With(kSmall, {{"edNumberOfMove", u"2147483647"}, {"edNumVariousKeys", u"2147483647"}}),
          "List index out of bounds (10)"},
         {"various rows beyond", kSmallSheet, With(kSmall, {{"edNumVariousKeys", u"6"}}),
          "List index out of bounds (10)"},
-        {"huge weather count fails in the first block", kSmallSheet, With(kSmall, {{"edNumWeathers", u"2147483647"}, {"edNumVariousKeys", u"9"}}),
-         "List index out of bounds (10)"},
+        {"huge weather count fails in the first block", kSmallSheet,
+         With(kSmall, {{"edNumWeathers", u"2147483647"}, {"edNumVariousKeys", u"9"}}), "List index out of bounds (10)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +199,11 @@ TEST(Terrain, NamesFromTheSheetMustBePlain) {
 TEST(Terrain, HugeWeatherCountStopsBeforeFillingMemory) {
     TempDir dir;
     const auto r = RunGenerator("terrain", dir.Write("in.csv", "UID;1\nName;x\n;Clear\n"), dir.u16(),
-                                {{"edUniquesKeys", u"0"}, {"edWeathersLine", u"3"}, {"edNumberOfMove", u"0"},
-                                 {"edNumVariousKeys", u"0"}, {"edNumWeathers", u"2147483647"}});
+                                {{"edUniquesKeys", u"0"},
+                                 {"edWeathersLine", u"3"},
+                                 {"edNumberOfMove", u"0"},
+                                 {"edNumVariousKeys", u"0"},
+                                 {"edNumWeathers", u"2147483647"}});
     EXPECT_TRUE(FailedWith(r, {"Output too large (more than 50000000 lines)"}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
 }
@@ -181,12 +215,12 @@ CliResult Cli(const std::vector<std::string>& args) { return rs::test::RunCli(ar
 TEST(TerrainCli, GamePresetLoadsBeforeTheOtherValues) {
     const std::string ktr = kExamples + "terrain/Terrains_Forest_KTR.csv";
     // One weather, move rows only: the number of rows read shows the move count in force.
-    const std::vector<std::string> moveRowsOnly = {"--set", "edUniquesKeys=0", "--set", "edNumWeathers=1",
-                                                   "--set", "edNumVariousKeys=0"};
-    const std::vector<std::string> moves = {"  Infantry = 1",  "  LightInfantry = 1", "  Cavalry = 5",
-                                            "  HeavyCavalry = 2", "  Artillery = 7", "  Militia = 4",
-                                            "  Irregulars = 7", "  Wagons = 3",       "  Elephants = 7",
-                                            "  Camels = 2",    "  Leaders = 3"};  // HeavyArtillery, SupplyTrain, Engineers are NULL
+    const std::vector<std::string> moveRowsOnly = {"--set",           "edUniquesKeys=0", "--set",
+                                                   "edNumWeathers=1", "--set",           "edNumVariousKeys=0"};
+    const std::vector<std::string> moves = {
+        "  Infantry = 1",  "  LightInfantry = 1", "  Cavalry = 5",    "  HeavyCavalry = 2",
+        "  Artillery = 7", "  Militia = 4",       "  Irregulars = 7", "  Wagons = 3",
+        "  Elephants = 7", "  Camels = 2",        "  Leaders = 3"};  // HeavyArtillery, SupplyTrain, Engineers are NULL
     auto block = [&](size_t first, size_t last) {
         std::vector<std::string> v = {"{Clear}"};
         v.insert(v.end(), moves.begin() + static_cast<long>(first), moves.begin() + static_cast<long>(last));

@@ -7,8 +7,8 @@
 
 using namespace rs;
 using rs::test::Crlf;
-using rs::test::SettingList;
 using rs::test::RunGenerator;
+using rs::test::SettingList;
 using rs::test::TempDir;
 
 namespace {
@@ -75,7 +75,8 @@ TEST(Weather, Layouts) {
     for (int k = 0; k < 4; ++k) shifted += "Short\n";
     std::vector<std::string> shiftedOut;
     for (int m = 1; m <= 12; ++m) {
-        shiftedOut.push_back(std::string("F|") + kMonths[m - 1] + "|Clear|Fair|" + (m < 12 ? std::to_string(m + 1) : ""));
+        shiftedOut.push_back(std::string("F|") + kMonths[m - 1] + "|Clear|Fair|" +
+                             (m < 12 ? std::to_string(m + 1) : ""));
         for (int k = 0; k < 4; ++k) shiftedOut.push_back(std::string("F|") + kMonths[m - 1] + "|Short||");
     }
 
@@ -84,9 +85,15 @@ TEST(Weather, Layouts) {
     const Case cases[] = {
         {"named months", "weather", named, {{"edTerrainsCat", u"1"}}, {{name, Crlf(namedOut)}}},
         {"calendar months", "weather2", calendar, {{"edTerrainsCat2", u"1"}}, {{name, Crlf(calendarOut)}}},
-        {"rows after the categories are not read", "weather", named + NamedRow("Extra") + "\n",
-         {{"edTerrainsCat", u"1"}}, {{name, Crlf(namedOut)}}},
-        {"empty cells shift, missing fields are empty", "weather2", shifted, {{"edTerrainsCat2", u"1"}},
+        {"rows after the categories are not read",
+         "weather",
+         named + NamedRow("Extra") + "\n",
+         {{"edTerrainsCat", u"1"}},
+         {{name, Crlf(namedOut)}}},
+        {"empty cells shift, missing fields are empty",
+         "weather2",
+         shifted,
+         {{"edTerrainsCat2", u"1"}},
          {{"WeatherPatterns_F.ini", Crlf(shiftedOut)}}},
     };
     ExpectFiles(cases);
@@ -98,7 +105,10 @@ TEST(Weather, NoCategoriesWriteAnEmptyFile) {
         {"n = 0", "weather", sixLines, {{"edTerrainsCat", u"0"}}, {{"WeatherPatterns_Asia.ini", ""}}},
         {"n not an integer", "weather", sixLines, {{"edTerrainsCat", u"2.5"}}, {{"WeatherPatterns_Asia.ini", ""}}},
         {"n negative", "weather2", sixLines, {{"edTerrainsCat2", u"-3"}}, {{"WeatherPatterns_Asia.ini", ""}}},
-        {"second button needs only line 2", "weather2", "1\nFileName;Asia\n", {{"edTerrainsCat2", u""}},
+        {"second button needs only line 2",
+         "weather2",
+         "1\nFileName;Asia\n",
+         {{"edTerrainsCat2", u""}},
          {{"WeatherPatterns_Asia.ini", ""}}},
     };
     ExpectFiles(cases);
@@ -118,9 +128,15 @@ TEST(Weather, ShortSheetsFailAndWriteNothing) {
         {"defaults want line 31", "weather2", twenty, {}, "List index out of bounds (20)"},
         {"line 2 first", "weather", "only\n", {{"edTerrainsCat", u"0"}}, "List index out of bounds (1)"},
         {"line 2 first, second button", "weather2", "only\n", {}, "List index out of bounds (1)"},
-        {"month line before the rows", "weather", "1\n2\n3\n4\n5\n", {{"edTerrainsCat", u"0"}},
+        {"month line before the rows",
+         "weather",
+         "1\n2\n3\n4\n5\n",
+         {{"edTerrainsCat", u"0"}},
          "List index out of bounds (5)"},
-        {"second button: first terrain row is line 7", "weather2", "1\n2\n3\n4\n", {{"edTerrainsCat2", u"1"}},
+        {"second button: first terrain row is line 7",
+         "weather2",
+         "1\n2\n3\n4\n",
+         {{"edTerrainsCat2", u"1"}},
          "List index out of bounds (6)"},
         {"largest n", "weather2", twenty, {{"edTerrainsCat2", u"2147483647"}}, "List index out of bounds (20)"},
     };

@@ -13,10 +13,10 @@
 namespace rs::test {
 
 inline const std::vector<std::string>& DumpPages() {
-    static const std::vector<std::string> pages = {
-        "windows-874",  "windows-932",  "windows-936",  "windows-949",  "windows-950",
-        "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
-        "windows-1255", "windows-1256", "windows-1257", "windows-1258"};
+    static const std::vector<std::string> pages = {"windows-874",  "windows-932",  "windows-936",  "windows-949",
+                                                   "windows-950",  "windows-1250", "windows-1251", "windows-1252",
+                                                   "windows-1253", "windows-1254", "windows-1255", "windows-1256",
+                                                   "windows-1257", "windows-1258"};
     return pages;
 }
 
@@ -39,20 +39,24 @@ inline std::vector<DumpInput> DumpInputs(std::string_view page) {
             for (int t = 0; t < 256; ++t) in.push_back({true, {static_cast<char>(l), static_cast<char>(t)}, {}});
         // A lead byte before a byte that cannot follow it, before a NUL, before a line end,
         // and at the end.
-        for (const std::string& s : {std::string("\x81\x20" "A"), std::string("A\x81"), std::string("\x81\x81\x81"),
-                                     std::string("\x81\0A", 3), std::string("\x81\r\nA"), std::string("\x81\x7F\x81\x40"),
-                                     std::string("\xA0\x81\xFF\xFF")})
+        for (const std::string& s :
+             {std::string("\x81\x20"
+                          "A"),
+              std::string("A\x81"), std::string("\x81\x81\x81"), std::string("\x81\0A", 3), std::string("\x81\r\nA"),
+              std::string("\x81\x7F\x81\x40"), std::string("\xA0\x81\xFF\xFF")})
             in.push_back({true, s, {}});
     }
     for (int c = 0; c < 65536; ++c) in.push_back({false, {}, std::u16string(1, static_cast<char16_t>(c))});
-    for (const std::u16string& s : {std::u16string(u"\U00010000"), std::u16string(u"a\U0001F600b"),
-                                    std::u16string(u"\U0010FFFF\U0010FFFF"), std::u16string(u"\xDC00\xD800"),
-                                    std::u16string(u"\xD800" "A"), std::u16string(u"\xD800"),
-                                    // Default-ignorable characters outside the BMP, and one that is not.
-                                    std::u16string(u"\U000E0000"), std::u16string(u"\U000E0FFF"),
-                                    std::u16string(u"\U000E1000"), std::u16string(u"\U0001D17A"),
-                                    std::u16string(u"\U0001D17B"), std::u16string(u"\U0001BCA3"),
-                                    std::u16string(u"\U0001BCA4")})
+    for (const std::u16string& s :
+         {std::u16string(u"\U00010000"), std::u16string(u"a\U0001F600b"), std::u16string(u"\U0010FFFF\U0010FFFF"),
+          std::u16string(u"\xDC00\xD800"),
+          std::u16string(u"\xD800"
+                         "A"),
+          std::u16string(u"\xD800"),
+          // Default-ignorable characters outside the BMP, and one that is not.
+          std::u16string(u"\U000E0000"), std::u16string(u"\U000E0FFF"), std::u16string(u"\U000E1000"),
+          std::u16string(u"\U0001D17A"), std::u16string(u"\U0001D17B"), std::u16string(u"\U0001BCA3"),
+          std::u16string(u"\U0001BCA4")})
         in.push_back({false, {}, s});
     return in;
 }
@@ -107,7 +111,8 @@ inline bool Deserialize(std::string_view s, size_t count, size_t& pos, std::vect
     for (size_t k = 0; k < count; ++k) {
         if (pos + 4 > s.size()) return false;
         uint32_t n = 0;
-        for (int b = 0; b < 4; ++b) n |= static_cast<uint32_t>(static_cast<unsigned char>(s[pos + static_cast<size_t>(b)])) << (8 * b);
+        for (int b = 0; b < 4; ++b)
+            n |= static_cast<uint32_t>(static_cast<unsigned char>(s[pos + static_cast<size_t>(b)])) << (8 * b);
         pos += 4;
         if (pos + n > s.size()) return false;
         items.emplace_back(s.substr(pos, n));

@@ -42,7 +42,8 @@ struct Result {
 Result RunCli(bool windows, const std::string& locale, const std::vector<std::string>& args) {
     TempDir io;
     std::string cmd = "env LC_ALL=" + Quote(locale) + " ";
-    cmd += windows ? Quote(ROWSMITH_WINE) + " " + Quote((kWindowsBuild / "rowsmith-cli.exe").string()) : Quote(ROWSMITH_CLI);
+    cmd += windows ? Quote(ROWSMITH_WINE) + " " + Quote((kWindowsBuild / "rowsmith-cli.exe").string())
+                   : Quote(ROWSMITH_CLI);
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " >" + Quote((io.path() / "out").string()) + " 2>" + Quote((io.path() / "err").string());
     const int status = std::system(cmd.c_str());
@@ -81,18 +82,23 @@ TEST(SameOnWindows, EverySampleSheetGivesTheSameBytes) {
             const std::filesystem::path sheet = step.input;
             TempDir linuxOut, windowsOut;
             std::vector<std::string> common;
-            for (const auto& [name, value] : step.given) common.insert(common.end(), {"--set", name + "=" + ToUtf8(value)});
+            for (const auto& [name, value] : step.given)
+                common.insert(common.end(), {"--set", name + "=" + ToUtf8(value)});
             common.push_back("--verbose");
-            std::vector<std::string> l = {step.generator->name, "--input", sheet.string(), "--output", linuxOut.path().string()};
-            std::vector<std::string> w = {step.generator->name, "--input", WinePath(sheet), "--output", WinePath(windowsOut.path())};
+            std::vector<std::string> l = {step.generator->name, "--input", sheet.string(), "--output",
+                                          linuxOut.path().string()};
+            std::vector<std::string> w = {step.generator->name, "--input", WinePath(sheet), "--output",
+                                          WinePath(windowsOut.path())};
             l.insert(l.end(), common.begin(), common.end());
             w.insert(w.end(), common.begin(), common.end());
             const Result lr = RunCli(false, locale, l);
             const Result wr = RunCli(true, locale, w);
             ASSERT_NE(lr.exit, 2) << lr.err;
             EXPECT_EQ(wr.exit, lr.exit);
-            EXPECT_EQ(Normalized(wr.out, WinePath(windowsOut.path()), '\\'), Normalized(lr.out, linuxOut.path().string(), '/'));
-            EXPECT_EQ(Normalized(wr.err, WinePath(windowsOut.path()), '\\'), Normalized(lr.err, linuxOut.path().string(), '/'));
+            EXPECT_EQ(Normalized(wr.out, WinePath(windowsOut.path()), '\\'),
+                      Normalized(lr.out, linuxOut.path().string(), '/'));
+            EXPECT_EQ(Normalized(wr.err, WinePath(windowsOut.path()), '\\'),
+                      Normalized(lr.err, linuxOut.path().string(), '/'));
             const Files lf = Contents(linuxOut), wf = Contents(windowsOut);
             EXPECT_EQ(wf.size(), lf.size());
             for (const auto& [name, bytes] : lf) {
@@ -119,8 +125,9 @@ std::string Hex(std::string_view s) {
 
 TEST(SameOnWindows, EveryByteAndCharacterOfEveryCodePage) {
     TempDir io;
-    const std::string cmd = Quote(ROWSMITH_WINE) + " " + Quote((kWindowsBuild / "tests/windows/codepage-dump.exe").string()) +
-                            " >" + Quote((io.path() / "dump").string());
+    const std::string cmd = Quote(ROWSMITH_WINE) + " " +
+                            Quote((kWindowsBuild / "tests/windows/codepage-dump.exe").string()) + " >" +
+                            Quote((io.path() / "dump").string());
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string dump = io.Read("dump");
     size_t pos = 0;
@@ -133,7 +140,8 @@ TEST(SameOnWindows, EveryByteAndCharacterOfEveryCodePage) {
         int shown = 0;
         for (size_t i = 0; i < inputs.size() && shown < 20; ++i)
             if (windows[i] != here[i]) {
-                ADD_FAILURE() << test::DescribeInput(inputs[i]) << ": Windows " << Hex(windows[i]) << ", Linux " << Hex(here[i]);
+                ADD_FAILURE() << test::DescribeInput(inputs[i]) << ": Windows " << Hex(windows[i]) << ", Linux "
+                              << Hex(here[i]);
                 ++shown;
             }
     }

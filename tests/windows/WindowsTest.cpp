@@ -64,9 +64,9 @@ TEST(WindowsPaths, JoinUsesTheBackslash) {
 }
 
 TEST(WindowsNames, SheetGivenNamesThatWindowsRefuses) {
-    for (const char16_t* bad : {u"a:b.inc", u"C:x.ter", u"a<b", u"a>b", u"a\"b", u"a|b", u"a?b", u"a*b", u"name.",
-                                u"name ", u"CON", u"con.inc", u"PRN", u"Aux.txt", u"NUL", u"COM1", u"com9.ini",
-                                u"LPT1", u"LPT9.inc", u"a\\b", u"a/b", u"..", u"."}) {
+    for (const char16_t* bad : {u"a:b.inc",  u"C:x.ter", u"a<b",      u"a>b",     u"a\"b", u"a|b",     u"a?b", u"a*b",
+                                u"name.",    u"name ",   u"CON",      u"con.inc", u"PRN",  u"Aux.txt", u"NUL", u"COM1",
+                                u"com9.ini", u"LPT1",    u"LPT9.inc", u"a\\b",    u"a/b",  u"..",      u"."}) {
         EXPECT_FALSE(IsPlainFileName(bad)) << ToUtf8(bad);
         EXPECT_EQ(FailureText([&] { RequirePlainFileName(bad); }), "Invalid output file name: " + ToUtf8(bad));
     }
@@ -82,7 +82,8 @@ TEST(WindowsFiles, NamesGoThroughTheWideApi) {
     lines.Add(u"SelectRegion = $R\u00E9gion");
     lines.SaveToFile(path);
     std::vector<std::wstring> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().wstring());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().wstring());
     EXPECT_EQ(names, std::vector<std::wstring>{L"R\u00E9gions \u65E5\u672C.inc"});
     EXPECT_EQ(files::ReadAll(path), "SelectRegion = $R\xE9gion\r\n");
     EXPECT_TRUE(files::FileExists(path));
@@ -200,8 +201,8 @@ TEST(WindowsCli, WideArgumentsAndBackslashPaths) {
     const std::wstring folder = dir.path().wstring() + L"\\Donn\u00E9es \u65E5\u672C";
     std::filesystem::create_directory(folder);
     rs::test::WriteBytes(folder + L"\\Unit\u00E9s.csv", "1;L\xE9gion;a;b\r\n2;Garde;c;d\r\n");
-    const CliResult r = RunCli({L"convert", L"--input", folder + L"\\Unit\u00E9s.csv", L"--output", folder,
-                                L"--set", L"edIndexName=2", L"--codepage", L"windows-1252", L"--verbose"});
+    const CliResult r = RunCli({L"convert", L"--input", folder + L"\\Unit\u00E9s.csv", L"--output", folder, L"--set",
+                                L"edIndexName=2", L"--codepage", L"windows-1252", L"--verbose"});
     EXPECT_EQ(r.exit, 0u);
     const std::string f = ToUtf8(FromWide(folder));
     EXPECT_EQ(r.out, f + "\\Garde.ini\n" + f + "\\ini_Alias.ini\n");
@@ -212,8 +213,8 @@ TEST(WindowsCli, WideArgumentsAndBackslashPaths) {
 TEST(WindowsCli, MessagesAreBinaryUtf8) {
     TempDir dir;
     const std::u16string in = dir.Write("in.csv", "A;B;C;;;\r\n1;a;b;c;d\r\n2;x;y\r\n");
-    const CliResult r = RunCli({L"convert", L"--input", ToWide(in), L"--output", dir.path().wstring(), L"--set",
-                                L"edIndexName=1"});
+    const CliResult r = RunCli(
+        {L"convert", L"--input", ToWide(in), L"--output", dir.path().wstring(), L"--set", L"edIndexName=1"});
     EXPECT_EQ(r.exit, 1u);
     const std::string first =
         "The line of index2 don't have 5 entries. Found: 3, and is not a comment file. Line ignored.\n\r"
@@ -228,18 +229,19 @@ TEST(WindowsCli, MessagesAreBinaryUtf8) {
     EXPECT_EQ(dump.back(), '\n');
     DeleteFileW(ToWide(FromUtf8(dump.substr(0, dump.size() - 1))).c_str());
 
-    const CliResult missing = RunCli({L"convert", L"--input", dir.path().wstring() + L"\\n\u00E9ant.csv", L"--output",
-                                      dir.path().wstring()});
+    const CliResult missing = RunCli(
+        {L"convert", L"--input", dir.path().wstring() + L"\\n\u00E9ant.csv", L"--output", dir.path().wstring()});
     EXPECT_EQ(missing.exit, 1u);
-    EXPECT_EQ(missing.err,
-              "The file " + ToUtf8(FromWide(dir.path().wstring())) + "\\n\xC3\xA9" "ant.csv was not found\n");
+    EXPECT_EQ(missing.err, "The file " + ToUtf8(FromWide(dir.path().wstring())) +
+                               "\\n\xC3\xA9"
+                               "ant.csv was not found\n");
 }
 
 TEST(WindowsCli, ColonInASheetGivenNameIsRefused) {
     TempDir dir;
     const std::u16string in = dir.Write("w.csv", "Weather patterns;KTR\r\nFileName;C:Europe\r\n");
-    const CliResult r = RunCli({L"weather2", L"--input", ToWide(in), L"--output", dir.path().wstring(), L"--set",
-                                L"edTerrainsCat2=0"});
+    const CliResult r = RunCli(
+        {L"weather2", L"--input", ToWide(in), L"--output", dir.path().wstring(), L"--set", L"edTerrainsCat2=0"});
     EXPECT_EQ(r.exit, 1u);
     EXPECT_EQ(r.err, "Invalid output file name: WeatherPatterns_C:Europe.ini\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"w.csv"});
