@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -91,6 +92,41 @@ TEST(Registry, MatchesItsDump) {
     const char* update = std::getenv("ROWSMITH_UPDATE_GOLDENS");
     if (update && std::string(update) == "1") WriteBytes(kDump, now);
     EXPECT_EQ(now, ReadBytes(kDump));
+}
+
+// The README's table of generators, row by row: the `names` of its first cell in the command
+// line's order, its second cell naming their page first and then each one's button.
+TEST(Registry, TheReadmeTableListsEveryGenerator) {
+    std::istringstream readme(ReadBytes(std::filesystem::path(ROWSMITH_SOURCE_DIR) / "README.md"));
+    std::string line;
+    while (std::getline(readme, line) && line.rfind("| Generator | Page, button |", 0) != 0) {
+    }
+    ASSERT_TRUE(readme) << "README.md has no table of generators";
+    std::getline(readme, line);  // |---|---|
+    const std::regex name("`([a-z0-9-]+)`"), quoted("\"([^\"]*)\"");
+    std::vector<std::string> listed;
+    while (std::getline(readme, line) && line.rfind("| ", 0) == 0) {
+        const size_t split = line.find(" | ", 2);
+        ASSERT_NE(split, std::string::npos) << line;
+        const std::string names = line.substr(2, split), where = line.substr(split + 3);
+        std::vector<std::string> texts;
+        for (std::sregex_iterator q(where.begin(), where.end(), quoted), end; q != end; ++q) texts.push_back((*q)[1]);
+        for (std::sregex_iterator n(names.begin(), names.end(), name), end; n != end; ++n) {
+            listed.push_back((*n)[1]);
+            SCOPED_TRACE(line);
+            const GeneratorSpec* g = FindGenerator(listed.back());
+            ASSERT_NE(g, nullptr) << listed.back() << " is not a generator";
+            const PageSpec* page = PageOf(g->name);
+            ASSERT_NE(page, nullptr);
+            ASSERT_FALSE(texts.empty());
+            EXPECT_EQ(texts.front(), ToUtf8(page->caption));
+            EXPECT_NE(std::find(texts.begin() + 1, texts.end(), ToUtf8(g->caption)), texts.end())
+                << "the button of " << g->name;
+        }
+    }
+    std::vector<std::string> registered;
+    for (const GeneratorSpec* g : Generators()) registered.push_back(g->name);
+    EXPECT_EQ(listed, registered);
 }
 
 }  // namespace
