@@ -6,6 +6,7 @@
 #include "app/URowsmith.h"
 #include "support/TestSupport.h"
 #include "text/CodePage.h"
+#include "text/Files.h"
 #include "text/QMProcUtils.h"
 #include "text/Utf.h"
 
@@ -43,20 +44,7 @@ namespace {
 class WindowsWindow : public rs::test::Window {};
 
 // The system's text for an error, as the failures quote it (English where it has one).
-std::string SystemText(DWORD err) {
-    for (const DWORD lang : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
-        wchar_t* buf = nullptr;
-        const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                                       nullptr, err, lang, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-        if (!n) continue;
-        std::u16string s(buf, buf + n);
-        LocalFree(buf);
-        while (!s.empty() && (s.back() == u'\r' || s.back() == u'\n')) s.pop_back();
-        return ToUtf8(s);
-    }
-    return "";
-}
+std::string SystemText(DWORD err) { return ToUtf8(rs::files::Reason(static_cast<int>(err))); }
 
 // The drive of this program, as GetModuleFileNameW gives it ("C:\").
 std::string ProgramDrive() {

@@ -21,20 +21,7 @@ std::u16string FromWide(const std::wstring& w) { return std::u16string(w.begin()
 std::wstring ToWide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
 
 // The system's text for an error (English where it has one), as the failures quote it.
-std::string SystemText(DWORD err) {
-    for (const DWORD lang : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
-        wchar_t* buf = nullptr;
-        const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                                       nullptr, err, lang, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-        if (!n) continue;
-        std::wstring s(buf, n);
-        LocalFree(buf);
-        while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n')) s.pop_back();
-        return ToUtf8(FromWide(s));
-    }
-    return "";
-}
+std::string SystemText(DWORD err) { return ToUtf8(rs::files::Reason(static_cast<int>(err))); }
 
 std::string FailureText(const std::function<void()>& f) {
     try {
