@@ -1,22 +1,23 @@
 // Whole command-line runs on generated sheets, each against a one-pass byte filter over the same
 // sheet (LC_ALL=C tr ';' '|'), timed in the same run. Counters:
 //   vs_filter  the run's time over the filter's (fastest of the iterations of each)
-//   rss_ratio  the run's peak resident memory over the sheet's size; rss_MB, input_MB
+//   rss_ratio  the run's peak resident memory over the sheet's size; rss_MB, input_MB, and
+//              floor_MB, the peak of a run that reads no sheet
+// Each side runs through bench/probe/spawn_probe, which times it and reads its own peak memory.
 // BM_MawkLevies times an equivalent mawk script against the levies run (mawk_ratio: mawk's time
 // over the run's) and checks that both write the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
@@ -184,26 +185,43 @@ struct Child {
 };
 
 // Runs argv with stdin and stdout from/to the given files ("" leaves them as they are; stderr is
-// kept for the child's messages); timed from spawn to exit, peak memory from wait4.
+// kept for the child's messages), through the probe: timed from its start to its exit, peak memory
+// the program's own.
 Child Spawn(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
+    int result[2];
+    if (pipe(result) != 0) throw std::runtime_error("pipe failed");
+    constexpr int kResultFd = 3;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     if (!in.empty()) posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    posix_spawn_file_actions_addclose(&fa, result[0]);
+    posix_spawn_file_actions_adddup2(&fa, result[1], kResultFd);
+    if (result[1] != kResultFd) posix_spawn_file_actions_addclose(&fa, result[1]);
+    std::vector<std::string> probe = {ROWSMITH_SPAWN_PROBE, std::to_string(kResultFd)};
+    probe.insert(probe.end(), argv.begin(), argv.end());
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : probe) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int err = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    const int err = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (err != 0) throw std::runtime_error("cannot start " + argv[0]);
+    close(result[1]);
+    if (err != 0) {
+        close(result[0]);
+        throw std::runtime_error("cannot start the probe for " + argv[0]);
+    }
+    std::string line;
+    char buf[128];
+    for (ssize_t n; (n = read(result[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<size_t>(n));
+    close(result[0]);
+    int probeStatus = 0;
+    if (waitpid(pid, &probeStatus, 0) != pid) throw std::runtime_error("waitpid failed");
     Child c;
-    rusage ru{};
-    if (wait4(pid, &c.status, 0, &ru) != pid) throw std::runtime_error("wait4 failed");
-    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    c.maxRssKiB = ru.ru_maxrss;
+    if (!WIFEXITED(probeStatus) || WEXITSTATUS(probeStatus) != 0 ||
+        std::sscanf(line.c_str(), "%lf %ld %d", &c.seconds, &c.maxRssKiB, &c.status) != 3)
+        throw std::runtime_error("the probe could not run " + argv[0]);
     return c;
 }
 
@@ -273,9 +291,8 @@ void WholeRun(benchmark::State& state, const SheetKind& k) {
     state.counters["rss_ratio"] = static_cast<double>(race.rssKiB) * 1024.0 / size;
     state.counters["rss_MB"] = static_cast<double>(race.rssKiB) * 1024.0 / 1e6;
     state.counters["input_MB"] = size / 1e6;
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    state.counters["bench_rss_MB"] = static_cast<double>(self.ru_maxrss) * 1024.0 / 1e6;  // a floor of rss_MB
+    // What any run of the program takes before it reads a sheet (its code and libraries).
+    state.counters["floor_MB"] = static_cast<double>(Spawn({Cli(), "--list"}, "", "").maxRssKiB) * 1024.0 / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
@@ -289,8 +306,7 @@ $3 == "0" && $4 == "0" { next }
 $1 != cu { cu = $1; print ""; print "SelectFaction = " cu }
 { print "AutoRaise = $" $2 "|" $3 "|" $4 })";
 
-// Compared piece by piece: the peak memory of a child started from this process counts this
-// process's own peak (the child shares its memory until it starts the program).
+// Compared piece by piece, so the benchmark itself stays small.
 bool SameBytes(const fs::path& a, const fs::path& b) {
     std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
     std::vector<char> p(1 << 16), q(1 << 16);
