@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -33,6 +34,24 @@ std::string MillionRows() {
         sheet += std::to_string(i) + ";Town" + std::to_string(i) + ";City;t" + std::to_string(i) + "\n";
     return sheet;
 }
+
+// While it lives, the dumps of short rows go to the given folder, not the machine's temporary one.
+class DumpsInto {
+public:
+    explicit DumpsInto(const TempDir& dir) : had_(qEnvironmentVariableIsSet("TMPDIR")), old_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", dir.path().string().c_str());
+    }
+    DumpsInto(const DumpsInto&) = delete;
+    DumpsInto& operator=(const DumpsInto&) = delete;
+    ~DumpsInto() {
+        if (had_) qputenv("TMPDIR", old_);
+        else qunsetenv("TMPDIR");
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
 
 class Runs : public Window {
 public:
@@ -168,7 +187,8 @@ TEST_F(Runs, ClosingTheWindowStopsTheRun) {
 }
 
 TEST_F(Runs, TheStatusLineSaysHowARunEnded) {
-    TempDir dir;
+    TempDir dir, temp;
+    const DumpsInto dumps(temp);
     const std::u16string sheet = dir.Write("sheet.csv", Ansi(kSheet));
     const std::u16string shortRows = dir.Write("short.csv", "A;B;C;D;E\n1;a;b;c\n");
     const std::string folder = dir.path().string();
@@ -206,9 +226,7 @@ TEST_F(Runs, TheStatusLineSaysHowARunEnded) {
 
 TEST_F(Runs, TheBoxesOfAFailingRunComeInOrderWhileTheRunWaits) {
     TempDir dir, temp;
-    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().string().c_str());
+    std::optional<DumpsInto> dumpsInto(temp);
     Type("edInputFile", dir.Write("sheet.csv", "A;B;C;D;E\nx\n1;a;b;c\n2;a;b;c;d\n"));
     Type("edOutputPath", dir.u16());
     std::vector<std::vector<std::string>> dumpsSeen;
@@ -220,8 +238,7 @@ TEST_F(Runs, TheBoxesOfAFailingRunComeInOrderWhileTheRunWaits) {
     };
     Click("sbConvert");
     dialogs.onBox = nullptr;
-    if (hadTemp) qputenv("TMPDIR", oldTemp);
-    else qunsetenv("TMPDIR");
+    dumpsInto.reset();
 
     const std::vector<std::string> dumps = temp.List();
     ASSERT_EQ(dumps.size(), 1u);
