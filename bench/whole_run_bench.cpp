@@ -278,9 +278,18 @@ std::vector<std::string> RunArgs(const SheetKind& k, const fs::path& sheet, cons
     return a;
 }
 
+// ROWSMITH_BENCH_SHEETS=DIR keeps each generated sheet there (DIR/<generator>-<rows>.csv), to
+// profile a run on it afterwards.
+fs::path SheetPath(const Scratch& scratch, const SheetKind& k, long rows) {
+    const char* keep = std::getenv("ROWSMITH_BENCH_SHEETS");
+    if (!keep || !*keep) return scratch.dir / "sheet.csv";
+    fs::create_directories(keep);
+    return fs::path(keep) / (std::string(k.generator) + "-" + std::to_string(rows) + ".csv");
+}
+
 void WholeRun(benchmark::State& state, const SheetKind& k) {
     const Scratch scratch;
-    const fs::path sheet = scratch.dir / "sheet.csv";
+    const fs::path sheet = SheetPath(scratch, k, static_cast<long>(state.range(0)));
     const auto size = static_cast<double>(WriteSheet(k, static_cast<long>(state.range(0)), sheet));
     const std::vector<std::string> run = RunArgs(k, sheet, scratch.dir / "out");
     const std::vector<std::string> filter = {"env", "LC_ALL=C", "tr", ";", "|"};
