@@ -4,6 +4,8 @@
 #include "text/QMProcUtils.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace rs {
 namespace {
@@ -21,13 +23,34 @@ size_t PieceSize(std::u16string_view Area) {
     return Area.size() + 2 + (Area.find(u'$') == std::u16string_view::npos ? 1 : 0);
 }
 
+// Characters that may be copied past the end of a text, so that short texts are copied whole in
+// one move of a fixed size: every buffer copied from or into has this many more.
+constexpr size_t kSlack = 16;
+
+// A row read with kSlack ";" after it: no field changes (a run of ";" is one separator, and a
+// field beyond the row stays empty), and every field is followed by kSlack readable characters.
+void ReadRow(const Sheet& SL, int i, std::u16string& row) {
+    SL.Read(i, row);
+    row.append(kSlack, u';');
+}
+
 // The next skip-mode field of a row from pos on (a run of ";" is one separator), and pos past it;
 // empty after the last, as Fields gives for a field beyond the row.
-std::u16string_view NextField(std::u16string_view row, size_t& pos) {
+inline std::u16string_view NextField(std::u16string_view row, size_t& pos) {
     while (pos < row.size() && row[pos] == u';') ++pos;
     const size_t start = pos;
     while (pos < row.size() && row[pos] != u';') ++pos;
     return row.substr(start, pos - start);
+}
+
+// Copies s to out, which has room for kSlack characters beyond it, as a text that is not
+// empty has after it.
+template <size_t Short>
+char16_t* Put(char16_t* out, std::u16string_view s) {
+    static_assert(Short <= kSlack);
+    if (s.size() - 1 < Short) std::memcpy(out, s.data(), Short * sizeof(char16_t));
+    else std::memcpy(out, s.data(), s.size() * sizeof(char16_t));
+    return out + s.size();
 }
 
 // Characters of faction lines built at once: the output, often many times the sheet, is made
@@ -44,46 +67,70 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
 
     const size_t n = static_cast<size_t>(FacNum);
     const Fields tags(header);
-    // The first walk finds the last row and measures every faction's line.
+    // The first walk finds the last row and measures every faction's line, reading the fields
+    // as the block walks do, so that each line fills exactly the room measured for it.
     std::vector<size_t> size(n);
     for (size_t j = 0; j < n; ++j)
         size[j] = std::u16string_view(u"SetSOIVals = ").size() + tags[static_cast<int>(j) + 2].size();
-    Fields f;
+    std::u16string row;
     int end = 1;
     for (; end < SL.Count(); ++end) {
         WalkedRows(end);
-        f.Read(SL, end);
-        const std::u16string_view Area = f[1];
+        ReadRow(SL, end, row);
+        size_t pos = 0;
+        const std::u16string_view Area = NextField(row, pos);
         if (Area.empty()) break;
         const size_t piece = PieceSize(Area);
-        for (size_t j = 0; j < n; ++j) size[j] += piece + f[static_cast<int>(j) + 2].size();
+        for (size_t j = 0; j < n; ++j) size[j] += piece + NextField(row, pos).size();
     }
-    // Each block goes on in every row from where the block before stopped.
-    std::vector<size_t> next(static_cast<size_t>(end), 0);
-    std::vector<std::u16string> lines;
-    std::u16string row, piece;
+    // The blocks, and one buffer for the largest: each line of a block has its room there, with
+    // kSlack after it, and is written in place, left as it is until it is written over.
+    std::vector<size_t> blockEnds;
+    size_t room = 0;
     for (size_t first = 0; first < n;) {
         size_t last = first, chars = 0;
         while (last < n && (last == first || chars + size[last] <= kBlockChars)) chars += size[last++];
-        lines.resize(last - first);
+        blockEnds.push_back(last);
+        room = std::max(room, chars + (last - first) * kSlack);
+        first = last;
+    }
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[room]);
+    // Each block goes on in every row from where the block before stopped.
+    std::vector<size_t> next(static_cast<size_t>(end), 0);
+    std::vector<char16_t*> at;
+    std::u16string piece;
+    size_t first = 0;
+    for (const size_t last : blockEnds) {
+        at.clear();
+        char16_t* line = buffer.get();
         for (size_t j = first; j < last; ++j) {
-            std::u16string& line = lines[j - first];
-            line.clear();
-            line.reserve(size[j]);
-            line.append(u"SetSOIVals = ").append(tags[static_cast<int>(j) + 2]);
+            const std::u16string_view tag = tags[static_cast<int>(j) + 2];
+            at.push_back(std::copy(tag.begin(), tag.end(), std::copy_n(u"SetSOIVals = ", 13, line)));
+            line += size[j] + kSlack;
         }
         for (int i = 1; i < end; ++i) {
-            SL.Read(i, row);
+            ReadRow(SL, i, row);
             size_t pos = 0;
             const std::u16string_view Area = NextField(row, pos);
-            size_t& at = next[static_cast<size_t>(i)];
-            if (at == 0) at = pos;
+            size_t& from = next[static_cast<size_t>(i)];
+            if (from == 0) from = pos;
             piece.assign(1, u'|');
             if (PieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
             piece.append(Area).push_back(u'|');
-            for (std::u16string& line : lines) line.append(piece).append(NextField(row, at));
+            const size_t pieceSize = piece.size();
+            piece.append(kSlack, u'\0');
+            const std::u16string_view p = std::u16string_view(piece).substr(0, pieceSize);
+            // Locals, which the copies cannot change, keep the loop in registers.
+            const std::u16string_view fields(row);
+            size_t pos2 = from;
+            for (char16_t*& out : at) out = Put<8>(Put<16>(out, p), NextField(fields, pos2));
+            from = pos2;
         }
-        for (const std::u16string& line : lines) SLout.Add(line);
+        line = buffer.get();
+        for (size_t j = first; j < last; ++j) {
+            SLout.Add(std::u16string_view(line, size[j]));
+            line += size[j] + kSlack;
+        }
         first = last;
     }
 }
