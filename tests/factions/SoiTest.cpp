@@ -99,6 +99,25 @@ TEST(Soi, ManyFactions) {
     EXPECT_EQ(MakeFile("soi", "SOI.inc", sheet), Expected(file));
 }
 
+// Areas and values of every length about the short copies (8 and 16 characters), and lines
+// longer than the part of the output built at once, so that it is built in several parts.
+TEST(Soi, LongTextsAndLongLines) {
+    std::vector<std::string> sheet{"Area;F1;F2;F3;Notes"}, file(3);
+    for (size_t j = 0; j < 3; ++j) file[j] = "SetSOIVals = F" + std::to_string(j + 1);
+    for (const size_t len : {1, 7, 8, 9, 13, 14, 15, 16, 17, 40}) {
+        const std::string area = "A" + std::string(len - 1, 'r'), value = std::string(len, '7');
+        sheet.push_back(area + ";" + value + ";" + value + "x;" + value + "yy;note");
+        sheet.push_back("$" + area + ";" + value + ";;" + value);
+        file[0] += "|$" + area + "|" + value + "|$" + area + "|" + value;
+        file[1] += "|$" + area + "|" + value + "x|$" + area + "|" + value;
+        file[2] += "|$" + area + "|" + value + "yy|$" + area + "|";
+    }
+    const std::string huge(1'500'000, 'v');
+    sheet.push_back("Big;" + huge + ";" + huge + ";" + huge);
+    for (std::string& line : file) line += "|$Big|" + huge;
+    EXPECT_EQ(MakeFile("soi", "SOI.inc", sheet), Expected(file));
+}
+
 TEST(Soi, NamedFileAndOwnList) {
     TempDir dir;
     Sheet sl({u"earlier"});
