@@ -3,6 +3,8 @@
 
 namespace rs {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The columns are fixed; the page has no settings.
@@ -14,24 +16,24 @@ void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) 
         const std::u16string_view Area = row[2], Color = row[3], AreaType = row[4], OutLine = row[5],
                                   MdOutLine = row[6], TradeZonePos = row[7], SmOutLine = row[8], SquarePos = row[9],
                                   MaritimeZone = row[10];
-        SLOut.Add(u"{Area}");
-        SLOut.AddJoined({u"UID = $", Area});
-        SLOut.AddJoined({u"Color = ", Color});
-        if (AreaType == u"2") SLOut.Add(u"Kind = $Nav");
-        SLOut.AddJoined({u"FullName = ", Area});
-        SLOut.AddJoined({u"iName = ", Area});
+        SLOut.Add(u"{Area}"sv);
+        SLOut.AddJoined({u"UID = $"sv, Area});
+        SLOut.AddJoined({u"Color = "sv, Color});
+        if (AreaType == u"2"sv) SLOut.Add(u"Kind = $Nav"sv);
+        SLOut.AddJoined({u"FullName = "sv, Area});
+        SLOut.AddJoined({u"iName = "sv, Area});
         // A row's own outline image is written as given, like the medium and small ones.
-        if (OutLine == u"NULL") SLOut.AddJoined({u"OutlineImg = ", Area, u".png"});
-        else SLOut.AddJoined({u"OutlineImg = ", OutLine});
-        if (MdOutLine != u"NULL") SLOut.AddJoined({u"MedOutlineImg = ", MdOutLine, u"|", TradeZonePos});
-        else SLOut.AddJoined({u"MedOutlineImg = Med_", Area, u".png"});
-        if (SmOutLine != u"NULL") SLOut.AddJoined({u"SmlOutlineImg = ", SmOutLine, u"|", SquarePos});
-        else SLOut.AddJoined({u"SmlOutlineImg = Sml_", Area, u".png"});
-        SLOut.Add(u"Coo = 0|0|0");
-        SLOut.Add(u"Coo3 = 0|0|0");
-        SLOut.Add(u"CachePriority = 1");
-        SLOut.Add(u"{/Area}");
-        if (MaritimeZone != u"NULL") slTrade.AddJoined({u"$", Area, u"|", MaritimeZone});
+        if (OutLine == u"NULL"sv) SLOut.AddJoined({u"OutlineImg = "sv, Area, u".png"sv});
+        else SLOut.AddJoined({u"OutlineImg = "sv, OutLine});
+        if (MdOutLine != u"NULL"sv) SLOut.AddJoined({u"MedOutlineImg = "sv, MdOutLine, u"|"sv, TradeZonePos});
+        else SLOut.AddJoined({u"MedOutlineImg = Med_"sv, Area, u".png"sv});
+        if (SmOutLine != u"NULL"sv) SLOut.AddJoined({u"SmlOutlineImg = "sv, SmOutLine, u"|"sv, SquarePos});
+        else SLOut.AddJoined({u"SmlOutlineImg = Sml_"sv, Area, u".png"sv});
+        SLOut.Add(u"Coo = 0|0|0"sv);
+        SLOut.Add(u"Coo3 = 0|0|0"sv);
+        SLOut.Add(u"CachePriority = 1"sv);
+        SLOut.Add(u"{/Area}"sv);
+        if (MaritimeZone != u"NULL"sv) slTrade.AddJoined({u"$"sv, Area, u"|"sv, MaritimeZone});
     }
 }
 

@@ -2,14 +2,16 @@
 #include "Generator.h"
 
 namespace rs {
+
+using namespace std::string_view_literals;
 namespace {
 
-constexpr std::u16string_view kIndent = u"    ";
-constexpr std::u16string_view kRead = u" :=  TFileParser.ReadKey(LocalStringsFile_, '";
-constexpr std::u16string_view kEnd = u"', strUnknown_);";
+constexpr std::u16string_view kIndent = u"    "sv;
+constexpr std::u16string_view kRead = u" :=  TFileParser.ReadKey(LocalStringsFile_, '"sv;
+constexpr std::u16string_view kEnd = u"', strUnknown_);"sv;
 // A key and its "_" are padded to this width, so that keys of up to 29 characters line their ":=" up.
 constexpr size_t kNameWidth = 30;
-constexpr std::u16string_view kPad = u"                              ";
+constexpr std::u16string_view kPad = u"                              "sv;
 
 // Trim's rule (codes 32 and below at both ends), without a copy.
 std::u16string_view TrimView(std::u16string_view s) {
@@ -25,14 +27,14 @@ void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
         WalkedRows(i);
         f.Read(slCSVFile, i);
         const std::u16string_view Line = TrimView(f[1]);
-        if (Line.find(u"//") != std::u16string_view::npos) {
+        if (Line.find(u"//"sv) != std::u16string_view::npos) {
             Script.AddJoined({kIndent, Line});
         } else if (!Line.empty()) {
             const size_t name = Line.size() + 1;
             const std::u16string_view pad = kPad.substr(0, name < kNameWidth ? kNameWidth - name : 0);
-            Script.AddJoined({kIndent, Line, u"_", pad, kRead, Line, kEnd});
+            Script.AddJoined({kIndent, Line, u"_"sv, pad, kRead, Line, kEnd});
         } else {
-            Script.Add(u"");
+            Script.Add(u""sv);
         }
     }
 }

@@ -3,6 +3,8 @@
 
 namespace rs {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Columns are fixed: UID, region, area, capital flag.
@@ -12,10 +14,10 @@ void MakeColonialAreas(const Sheet& slCSVFile, OutputWriter& list) {
         WalkedRows(i);
         row.Read(slCSVFile, i);
         const std::u16string_view cuRgnName = row[2], cuAreaName = row[3];
-        const bool cuIsCapital = row[4] == u"1";
+        const bool cuIsCapital = row[4] == u"1"sv;
         if (!cuIsCapital) continue;
-        if (cuRgnName == u"NULL") break;
-        if (cuAreaName != u"NULL" && cuAreaName != u"-1") list.AddJoined({u"$", cuAreaName, u"|$", cuRgnName});
+        if (cuRgnName == u"NULL"sv) break;
+        if (cuAreaName != u"NULL"sv && cuAreaName != u"-1"sv) list.AddJoined({u"$"sv, cuAreaName, u"|$"sv, cuRgnName});
     }
 }
 

@@ -4,6 +4,8 @@
 #include "text/QMProcUtils.h"
 
 namespace rs {
+
+using namespace std::string_view_literals;
 namespace {
 
 struct LeviesSettings {
@@ -23,18 +25,18 @@ void MakeLeviesScript(const Sheet& slCSVFile, const LeviesSettings& set, OutputW
         WalkedRows(i);
         f.Read(slCSVFile, i);
         // The end marker is field 1 whatever column holds the nation.
-        if (f[1] == u"NULL") break;
+        if (f[1] == u"NULL"sv) break;
         const std::u16string_view UnitAlias = f[set.UnitAlias];
         const std::u16string_view MaxNb = f[set.MaxNb];
         const std::u16string_view Dismiss = f[set.Dismiss];
-        if (MaxNb == u"0" && Dismiss == u"0") continue;
+        if (MaxNb == u"0"sv && Dismiss == u"0"sv) continue;
         const std::u16string_view NationAlias = f[set.NationAlias];
         if (NationAlias != cuNationAlias) {
             cuNationAlias = NationAlias;
-            Script.Add(u"");
-            Script.Add(u"SelectFaction = " + cuNationAlias);
+            Script.Add(u""sv);
+            Script.AddJoined({u"SelectFaction = "sv, cuNationAlias});
         }
-        Script.AddJoined({u"AutoRaise = $", UnitAlias, u"|", MaxNb, u"|", Dismiss});
+        Script.AddJoined({u"AutoRaise = $"sv, UnitAlias, u"|"sv, MaxNb, u"|"sv, Dismiss});
     }
 }
 

@@ -3,6 +3,8 @@
 
 namespace rs {
 
+using namespace std::string_view_literals;
+
 using namespace regions;
 
 namespace {
@@ -68,32 +70,32 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunCont
             out.Add({});
             SelectRegion(out, Region);
         }
-        AddLine(out, u"BlockState = ", BlockStat);
+        AddLine(out, u"BlockState = "sv, BlockStat);
         if (Faction1 == kNull) continue;
 
-        AddLine(out, u"SetControl = ", Control1);
-        AddLine(out, u"SetLoyalty = ", Loyalty1);
+        AddLine(out, u"SetControl = "sv, Control1);
+        AddLine(out, u"SetLoyalty = "sv, Loyalty1);
         if (Number(CityLevel) != 0) {
-            if (CityLevel == u"-1") AddStruc(out, u"Village", CityName, u"1");
-            else AddStruc(out, u"City", CityName, CityLevel);
+            if (CityLevel == u"-1"sv) AddStruc(out, u"Village"sv, CityName, u"1"sv);
+            else AddStruc(out, u"City"sv, CityName, CityLevel);
         }
-        if (Number(FortLevel) != 0) AddStruc(out, u"Fort", FortName, FortLevel);
-        if (PortLevel != u"0") AddStruc(out, u"Port", u"_genName", PortLevel);
+        if (Number(FortLevel) != 0) AddStruc(out, u"Fort"sv, FortName, FortLevel);
+        if (PortLevel != u"0"sv) AddStruc(out, u"Port"sv, u"_genName"sv, PortLevel);
         if (Faction2 != cuFaction && Faction2 != kNull) {
             cuFaction = Faction2;
             SelectFaction(out, Faction2);
             SelectRegion(out, Region);
-            AddLine(out, u"SetControl = ", Control2);
-            AddLine(out, u"SetLoyalty = ", ITS(100LL - Number(Loyalty1)));
+            AddLine(out, u"SetControl = "sv, Control2);
+            AddLine(out, u"SetLoyalty = "sv, ITS(100LL - Number(Loyalty1)));
         }
-        if (Number(VP) > 0) AddLine(out, u"VP = ", VP);
-        if (Number(CityStyle) >= 0) AddLine(out, u"CityStyle = ", CityStyle);
+        if (Number(VP) > 0) AddLine(out, u"VP = "sv, VP);
+        if (Number(CityStyle) >= 0) AddLine(out, u"CityStyle = "sv, CityStyle);
         if (Number(Supply) > 0 || Number(Ammo) > 0 || Number(Power) > 0 || Number(Money) > 0 || Number(WSU) > 0 ||
             Number(Conscript) > 0)
             AddLine(out,
-                    {u"ChangeAssetsProd = ", Supply, u"|", Ammo, u"|", Power, u"|", Money, u"|", WSU, u"|", Conscript});
-        AddLine(out, u"CivLevel = ", CivLevel);
-        AddLine(out, u"Transport = ", Transport);
+                    {u"ChangeAssetsProd = "sv, Supply, u"|"sv, Ammo, u"|"sv, Power, u"|"sv, Money, u"|"sv, WSU, u"|"sv, Conscript});
+        AddLine(out, u"CivLevel = "sv, CivLevel);
+        AddLine(out, u"Transport = "sv, Transport);
     }
     return EndWithPlainName(FileName);
 }

@@ -7,6 +7,8 @@
 
 namespace rs {
 
+using namespace std::string_view_literals;
+
 using namespace regions;
 
 namespace {
@@ -49,10 +51,10 @@ enum Mer {
 };
 
 constexpr std::array<std::u16string_view, kMerCount> kMerAlias = {
-    u"merCereals",  u"merRice", u"merCoal",    u"merRubber",         u"merIron",   u"merMinerals",
-    u"merNitrates", u"merTea",  u"merCoffee",  u"merTropicalFruits", u"merCattle", u"merSugar",
-    u"merFruits",   u"merFish", u"merTobacco", u"merWool",           u"merCotton", u"merWood",
-    u"merOil",      u"merDyes", u"merSilk",    u"merOpium",          u"merGold",   u"merGems"};
+    u"merCereals"sv,  u"merRice"sv, u"merCoal"sv,    u"merRubber"sv,         u"merIron"sv,   u"merMinerals"sv,
+    u"merNitrates"sv, u"merTea"sv,  u"merCoffee"sv,  u"merTropicalFruits"sv, u"merCattle"sv, u"merSugar"sv,
+    u"merFruits"sv,   u"merFish"sv, u"merTobacco"sv, u"merWool"sv,           u"merCotton"sv, u"merWood"sv,
+    u"merOil"sv,      u"merDyes"sv, u"merSilk"sv,    u"merOpium"sv,          u"merGold"sv,   u"merGems"sv};
 
 // The order in which the sheet holds them.
 constexpr std::array<Mer, kMerCount> kSheetOrder = {Cereals,  Fish,    Rice,     Cattle, Wood,   Iron,
@@ -61,24 +63,24 @@ constexpr std::array<Mer, kMerCount> kSheetOrder = {Cereals,  Fish,    Rice,    
                                                     Minerals, Rubber,  Nitrates, Oil,    Gold,   Gems};
 
 void AddResSite(OutputWriter& out, Mer m, std::u16string_view v) {
-    AddLine(out, {u"ChgResSites     = $", kMerAlias[m], u"|", v});
+    AddLine(out, {u"ChgResSites     = $"sv, kMerAlias[m], u"|"sv, v});
 }
 
 void AddDiscoverSite(OutputWriter& out, Mer m, std::u16string_view d) {
-    AddLine(out, {u"DiscoverResSites     = $", kMerAlias[m], u"|", d});
+    AddLine(out, {u"DiscoverResSites     = $"sv, kMerAlias[m], u"|"sv, d});
 }
 
 void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerCount>& res,
                   std::u16string_view KnownRes) {
-    if (KnownRes != u"-1") {
+    if (KnownRes != u"-1"sv) {
         for (int m = 0; m < kMerCount; ++m)
-            if (res[m] != u"0") AddResSite(out, static_cast<Mer>(m), res[m]);
-        if (KnownRes != kNull) AddLine(out, u"DiscoverResSites     = ", KnownRes);
+            if (res[m] != u"0"sv) AddResSite(out, static_cast<Mer>(m), res[m]);
+        if (KnownRes != kNull) AddLine(out, u"DiscoverResSites     = "sv, KnownRes);
         return;
     }
     Fields cell;
     for (int m = 0; m < kMerCount; ++m) {
-        if (res[m] == u"0") continue;
+        if (res[m] == u"0"sv) continue;
         cell.Split(res[m], u'|');
         const std::u16string_view tempResKnown = cell[1], tempResValue = cell[2];
         const Mer mer = static_cast<Mer>(m);
@@ -136,21 +138,21 @@ struct ZeroLess {
     std::u16string_view key;
     bool capped = false;
 };
-constexpr ZeroLess kProperties[] = {{&Row::Transport, u"Transport = "}, {&Row::Development, u"Development = "}};
+constexpr ZeroLess kProperties[] = {{&Row::Transport, u"Transport = "sv}, {&Row::Development, u"Development = "sv}};
 constexpr ZeroLess kPopulation[] = {
-    {&Row::PopTotal, u"SetPopTotalRaw = "},      {&Row::Militancy, u"PopMilitancyPerc = ", true},
-    {&Row::Content, u"PopContentPerc = ", true}, {&Row::Aristos, u"SetAristosPercRaw = "},
-    {&Row::Upper, u"SetUpperPercRaw = "},        {&Row::Middle, u"SetMiddlePercRaw = "},
-    {&Row::Workers, u"SetWorkersPercRaw = "},    {&Row::Peasants, u"SetPeasantsPercRaw = "},
-    {&Row::Serviles, u"SetServilesPercRaw = "},  {&Row::Education, u"PopEducationPerc = "},
-    {&Row::Religion, u"ChgPopReligions = "},     {&Row::Ethnics, u"ChgPopEthnics = "},
+    {&Row::PopTotal, u"SetPopTotalRaw = "sv},      {&Row::Militancy, u"PopMilitancyPerc = "sv, true},
+    {&Row::Content, u"PopContentPerc = "sv, true}, {&Row::Aristos, u"SetAristosPercRaw = "sv},
+    {&Row::Upper, u"SetUpperPercRaw = "sv},        {&Row::Middle, u"SetMiddlePercRaw = "sv},
+    {&Row::Workers, u"SetWorkersPercRaw = "sv},    {&Row::Peasants, u"SetPeasantsPercRaw = "sv},
+    {&Row::Serviles, u"SetServilesPercRaw = "sv},  {&Row::Education, u"PopEducationPerc = "sv},
+    {&Row::Religion, u"ChgPopReligions = "sv},     {&Row::Ethnics, u"ChgPopEthnics = "sv},
 };
 
 template <size_t N>
 void AddUnlessZero(OutputWriter& out, const Row& r, const ZeroLess (&lines)[N]) {
     for (const ZeroLess& l : lines) {
         const std::u16string_view v = r.*l.value;
-        if (v == u"0") continue;
+        if (v == u"0"sv) continue;
         if (l.capped) AddLine(out, l.key, ITS(std::min(Number(v), 100)));
         else AddLine(out, l.key, v);
     }
@@ -182,20 +184,20 @@ private:
             out_.Add({});
             SelectRegion(out_, r.Region);
         }
-        if (r.BlockState != u"0") AddLine(out_, u"BlockState = ", r.BlockState);
-        if (Number(r.VP) > 0) AddLine(out_, u"VP = ", r.VP);
-        if (r.DeJure != kNull) AddLine(out_, u"SetDeJure = ", r.DeJure);
+        if (r.BlockState != u"0"sv) AddLine(out_, u"BlockState = "sv, r.BlockState);
+        if (Number(r.VP) > 0) AddLine(out_, u"VP = "sv, r.VP);
+        if (r.DeJure != kNull) AddLine(out_, u"SetDeJure = "sv, r.DeJure);
         if (Number(r.Supply) > 0 || Number(r.Ammo) > 0 || Number(r.Money) > 0 || Number(r.WSU) > 0 ||
             Number(r.Conscripts) > 0)
-            AddLine(out_, {u"ChangeAssetsProd = ", r.Supply, u"|", r.Ammo, u"|", u"0", u"|", r.Money, u"|", r.WSU, u"|",
+            AddLine(out_, {u"ChangeAssetsProd = "sv, r.Supply, u"|"sv, r.Ammo, u"|"sv, u"0"sv, u"|"sv, r.Money, u"|"sv, r.WSU, u"|"sv,
                            r.Conscripts});
     }
 
     void AddFactions(const Row& r) {
-        AddLine(out_, u"SetControl = ", r.Control1);
-        AddLine(out_, u"SetLoyalty = ", r.Loyalty1);
-        if (r.Colonial1 != u"0") AddLine(out_, u"ColonialPen = ", r.Colonial1);
-        if (r.ColStatus1 != kNull) AddLine(out_, u"ColStatus = ", r.ColStatus1);
+        AddLine(out_, u"SetControl = "sv, r.Control1);
+        AddLine(out_, u"SetLoyalty = "sv, r.Loyalty1);
+        if (r.Colonial1 != u"0"sv) AddLine(out_, u"ColonialPen = "sv, r.Colonial1);
+        if (r.ColStatus1 != kNull) AddLine(out_, u"ColStatus = "sv, r.ColStatus1);
         // The third has no colonial status column.
         AddOtherFaction(r, r.Faction2, r.Control2, r.Loyalty2, r.Colonial2, &r.ColStatus2);
         AddOtherFaction(r, r.Faction3, r.Control3, r.Loyalty3, r.Colonial3, nullptr);
@@ -213,27 +215,27 @@ private:
         faction_ = Faction;
         SelectFaction(out_, Faction);
         SelectRegion(out_, r.Region);
-        AddLine(out_, u"SetControl = ", Control);
-        AddLine(out_, u"SetLoyalty = ", Loyalty);
-        if (Colonial != u"0") AddLine(out_, u"ColonialPen = ", Colonial);
-        if (ColStatus && *ColStatus != kNull) AddLine(out_, u"ColStatus = ", *ColStatus);
+        AddLine(out_, u"SetControl = "sv, Control);
+        AddLine(out_, u"SetLoyalty = "sv, Loyalty);
+        if (Colonial != u"0"sv) AddLine(out_, u"ColonialPen = "sv, Colonial);
+        if (ColStatus && *ColStatus != kNull) AddLine(out_, u"ColStatus = "sv, *ColStatus);
     }
 
     void AddProperties(const Row& r) {
         AddUnlessZero(out_, r, kProperties);
-        if (Number(r.RegionStyle) >= 0) AddLine(out_, u"RegionStyle = ", r.RegionStyle);
+        if (Number(r.RegionStyle) >= 0) AddLine(out_, u"RegionStyle = "sv, r.RegionStyle);
         AddUnlessZero(out_, r, kPopulation);
 
         // Structures; this format has no village.
-        if (Number(r.CityLevel) > 0) AddStruc(out_, u"City", r.CityName, r.CityLevel);
-        if (!r.CityName.empty()) AddLine(out_, u"PlannedCityName = ", r.CityName);
-        if (Number(r.FortLevel) != 0) AddStruc(out_, u"Fort", r.FortName, r.FortLevel);
-        if (r.PortLevel != u"0") AddStruc(out_, u"Port", u"_genName", r.PortLevel);
+        if (Number(r.CityLevel) > 0) AddStruc(out_, u"City"sv, r.CityName, r.CityLevel);
+        if (!r.CityName.empty()) AddLine(out_, u"PlannedCityName = "sv, r.CityName);
+        if (Number(r.FortLevel) != 0) AddStruc(out_, u"Fort"sv, r.FortName, r.FortLevel);
+        if (r.PortLevel != u"0"sv) AddStruc(out_, u"Port"sv, u"_genName"sv, r.PortLevel);
 
         // Resource sites and exploration.
         AddResources(out_, r.res, r.KnownRes);
-        if (r.Explored == u"1") AddLine(out_, u"SetKnownRegions     = $", r.Region);
-        else if (r.Explored == u"0") AddLine(out_, u"SetUnknownRegions     = $", r.Region);
+        if (r.Explored == u"1"sv) AddLine(out_, u"SetKnownRegions     = $"sv, r.Region);
+        else if (r.Explored == u"0"sv) AddLine(out_, u"SetUnknownRegions     = $"sv, r.Region);
     }
 
     OutputWriter& out_;
@@ -245,7 +247,7 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
     const std::u16string FileName = ScriptName(slCSVFile,
                                                [](const Fields& f) { return f[2] == kNull || f[2].empty(); });
     OutputWriter& out = Open(ctx, FileName);
-    if (set.cbExplo) out.Add(u"SetRegionsAllKnown");
+    if (set.cbExplo) out.Add(u"SetRegionsAllKnown"sv);
     CitiesAdvWriter writer(out);
     Fields f;
     Row r;
@@ -256,7 +258,7 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
         ReadRow(f, set.cbResources5, r);
         if (!writer.Add(r)) break;
     }
-    if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner");
+    if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner"sv);
     return EndWithPlainName(FileName);
 }
 

@@ -11,11 +11,13 @@
 
 namespace rs::regions {
 
-inline constexpr std::u16string_view kNull = u"NULL";
-inline constexpr std::u16string_view kDefaultFileName = u"Cities.inc";
+using namespace std::string_view_literals;
+
+inline constexpr std::u16string_view kNull = u"NULL"sv;
+inline constexpr std::u16string_view kDefaultFileName = u"Cities.inc"sv;
 
 // Field 1 is "SCRIPTNAME" in any letter case.
-inline bool IsScriptNameRow(const Fields& f) { return UpperEquals(f[1], u"SCRIPTNAME"); }
+inline bool IsScriptNameRow(const Fields& f) { return UpperEquals(f[1], u"SCRIPTNAME"sv); }
 
 // The name the walk ends with: the last SCRIPTNAME row before the row that ends the sheet. It
 // is found first, so that the script is written as it is made.
@@ -53,18 +55,18 @@ inline void AddLine(OutputWriter& out, std::u16string_view key, std::u16string_v
 // Selects a faction after an empty line; the caller tracks the current one.
 inline void SelectFaction(OutputWriter& out, std::u16string_view faction) {
     out.Add({});
-    AddLine(out, u"SelectFaction = ", faction);
+    AddLine(out, u"SelectFaction = "sv, faction);
 }
 
-inline void SelectRegion(OutputWriter& out, std::u16string_view region) { AddLine(out, u"SelectRegion = $", region); }
+inline void SelectRegion(OutputWriter& out, std::u16string_view region) { AddLine(out, u"SelectRegion = $"sv, region); }
 
 // A structure block: type alias without its "$".
 inline void AddStruc(OutputWriter& out, std::u16string_view type, std::u16string_view name, std::u16string_view level) {
-    out.Add(u"CreateStruc");
-    AddLine(out, u"SetType = $", type);
-    AddLine(out, u"SetName = ", name);
-    AddLine(out, u"SetLevel = ", level);
-    out.Add(u"Apply");
+    out.Add(u"CreateStruc"sv);
+    AddLine(out, u"SetType = $"sv, type);
+    AddLine(out, u"SetName = "sv, name);
+    AddLine(out, u"SetLevel = "sv, level);
+    out.Add(u"Apply"sv);
 }
 
 }  // namespace rs::regions

@@ -4,6 +4,8 @@
 #include "text/QMProcUtils.h"
 
 namespace rs {
+
+using namespace std::string_view_literals;
 namespace {
 
 void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
@@ -13,12 +15,12 @@ void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
         f.Read(SL, i);
         const std::u16string_view FacTag = f[1];
         // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.
-        SLOut.AddJoined({u"SetAdvRevolt = ", FacTag, u"|", f[2], u"|", f[3], u"|", f[4], u"|", f[5], u"|", f[6], u"|",
-                         f[7], u"|", f[8]});
-        SLOut.AddJoined({u"SetAdvRevoltFP = ", FacTag, u"|", f[9]});
+        SLOut.AddJoined({u"SetAdvRevolt = "sv, FacTag, u"|"sv, f[2], u"|"sv, f[3], u"|"sv, f[4], u"|"sv, f[5], u"|"sv, f[6], u"|"sv,
+                         f[7], u"|"sv, f[8]});
+        SLOut.AddJoined({u"SetAdvRevoltFP = "sv, FacTag, u"|"sv, f[9]});
         const std::u16string_view Regions = f[10];
-        if (Regions != u"NULL") SLOut.AddJoined({u"SetAdvRevoltLoc = ", FacTag, u"|", Regions});
-        SLOut.Add(u"");
+        if (Regions != u"NULL"sv) SLOut.AddJoined({u"SetAdvRevoltLoc = "sv, FacTag, u"|"sv, Regions});
+        SLOut.Add(u""sv);
     }
 }
 

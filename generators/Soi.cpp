@@ -8,6 +8,8 @@
 #include <memory>
 
 namespace rs {
+
+using namespace std::string_view_literals;
 namespace {
 
 struct SoiSettings {
@@ -55,6 +57,8 @@ char16_t* Put(char16_t* out, std::u16string_view s) {
 
 // Characters of faction lines built at once: the output, often many times the sheet, is made
 // a block of factions at a time, each block in one walk over the rows.
+constexpr std::u16string_view kSetSoi = u"SetSOIVals = "sv;
+
 constexpr size_t kBlockChars = size_t(1) << 21;
 
 void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
@@ -71,7 +75,7 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     // as the block walks do, so that each line fills exactly the room measured for it.
     std::vector<size_t> size(n);
     for (size_t j = 0; j < n; ++j)
-        size[j] = std::u16string_view(u"SetSOIVals = ").size() + tags[static_cast<int>(j) + 2].size();
+        size[j] = kSetSoi.size() + tags[static_cast<int>(j) + 2].size();
     std::u16string row;
     int end = 1;
     for (; end < SL.Count(); ++end) {
@@ -105,7 +109,7 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
         char16_t* line = buffer.get();
         for (size_t j = first; j < last; ++j) {
             const std::u16string_view tag = tags[static_cast<int>(j) + 2];
-            at.push_back(std::copy(tag.begin(), tag.end(), std::copy_n(u"SetSOIVals = ", 13, line)));
+            at.push_back(std::copy(tag.begin(), tag.end(), std::copy(kSetSoi.begin(), kSetSoi.end(), line)));
             line += size[j] + kSlack;
         }
         for (int i = 1; i < end; ++i) {
