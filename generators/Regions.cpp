@@ -40,7 +40,7 @@ struct CitiesSettings {
 };
 
 Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
-    const std::u16string FileName = ScriptName(slCSVFile, [&](const Fields& f) { return f[set.edRegion] == kNull; });
+    const std::u16string FileName = ScriptName(slCSVFile, set.edRegion, [](std::u16string_view Region) { return Region == kNull; });
     OutputWriter& out = Open(ctx, FileName);
     std::u16string cuFaction, cuRegion;
     Fields f;

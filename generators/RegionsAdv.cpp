@@ -244,8 +244,8 @@ private:
 
 Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
     // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
-    const std::u16string FileName = ScriptName(slCSVFile,
-                                               [](const Fields& f) { return f[2] == kNull || f[2].empty(); });
+    const std::u16string FileName =
+        ScriptName(slCSVFile, 2, [](std::u16string_view Region) { return Region == kNull || Region.empty(); });
     OutputWriter& out = Open(ctx, FileName);
     if (set.cbExplo) out.Add(u"SetRegionsAllKnown"sv);
     CitiesAdvWriter writer(out);

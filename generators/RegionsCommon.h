@@ -19,16 +19,29 @@ inline constexpr std::u16string_view kDefaultFileName = u"Cities.inc"sv;
 // Field 1 is "SCRIPTNAME" in any letter case.
 inline bool IsScriptNameRow(const Fields& f) { return UpperEquals(f[1], u"SCRIPTNAME"sv); }
 
-// The name the walk ends with: the last SCRIPTNAME row before the row that ends the sheet. It
-// is found first, so that the script is written as it is made.
+// The name the walk ends with: the last SCRIPTNAME row before the row that ends the sheet, where
+// field `endField` is one that `ends`. It is found first, so that the script is written as it is
+// made; this walk reads a row only as far as those fields.
 template <typename Ends>
-std::u16string ScriptName(const Sheet& rows, Ends&& ends) {
-    std::u16string name(kDefaultFileName);
-    Fields f;
+std::u16string ScriptName(const Sheet& rows, int endField, Ends&& ends) {
+    std::u16string name(kDefaultFileName), row;
     for (int i = 1; i < rows.Count(); ++i) {
-        f.Read(rows, i);
-        if (IsScriptNameRow(f)) name = f.Get(2);
-        else if (ends(f)) break;
+        rows.Read(i, row);
+        size_t pos = 0;
+        const std::u16string_view first = NextField(row, pos), second = NextField(row, pos);
+        if (UpperEquals(first, u"SCRIPTNAME"sv)) {
+            name = second;
+            continue;
+        }
+        std::u16string_view end = endField == 1 ? first : endField == 2 ? second : std::u16string_view();
+        for (int k = 3; k <= endField; ++k) {
+            if (pos >= row.size()) {  // the row has no field k
+                end = {};
+                break;
+            }
+            end = NextField(row, pos);
+        }
+        if (ends(end)) break;
     }
     return name;
 }

@@ -36,15 +36,6 @@ void ReadRow(const Sheet& SL, int i, std::u16string& row) {
     row.append(kSlack, u';');
 }
 
-// The next skip-mode field of a row from pos on (a run of ";" is one separator), and pos past it;
-// empty after the last, as Fields gives for a field beyond the row.
-inline std::u16string_view NextField(std::u16string_view row, size_t& pos) {
-    while (pos < row.size() && row[pos] == u';') ++pos;
-    const size_t start = pos;
-    while (pos < row.size() && row[pos] != u';') ++pos;
-    return row.substr(start, pos - start);
-}
-
 // Copies s to out, which has room for kSlack characters beyond it, as a text that is not
 // empty has after it.
 template <size_t Short>

@@ -39,4 +39,14 @@ private:
     std::vector<std::pair<size_t, size_t>> spans_;
 };
 
+// The next field of a row in skip mode from pos on, and pos past it; empty after the last. Read
+// one after another from 0, these are the fields that Fields splits, the rest of the row unread.
+inline std::u16string_view NextField(std::u16string_view row, size_t& pos, char16_t delim = u';') {
+    const char16_t d = static_cast<char16_t>(delim & 0xFF);
+    while (pos < row.size() && row[pos] == d) ++pos;
+    const size_t start = pos;
+    while (pos < row.size() && row[pos] != d) ++pos;
+    return row.substr(start, pos - start);
+}
+
 }  // namespace rs
