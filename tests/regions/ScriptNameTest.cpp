@@ -92,6 +92,35 @@ INSTANTIATE_TEST_SUITE_P(Regions, ScriptName, ::testing::ValuesIn(kFormats), [](
     return p.param.generator == std::string("regions") ? std::string("Basic") : std::string("Advanced");
 });
 
+// The basic script ends at the column the page sets, whichever it is: rows that end before it,
+// or that have it further on because of empty cells, are no end rows.
+TEST(ScriptNameEnd, AtTheRegionColumn) {
+    struct Case {
+        const char* column;
+        Lines rows;
+    };
+    std::string fortieth;
+    for (int k = 1; k < 40; ++k) fortieth += "x;";
+    fortieth += "NULL";
+    const Case cases[] = {
+        {"1", {"x;NULL", "SCRIPTNAME;Second.inc", "NULL;x"}},
+        {"2", {"x;;y;NULL", ";NULL", "SCRIPTNAME;Second.inc", "x;NULL"}},
+        {"3", {";;a;;NULL;b", "a;b", "SCRIPTNAME;Second.inc", "a;b;;;NULL"}},
+        {"5", {"a;b;c;NULL", "a;b;c;d", "SCRIPTNAME;Second.inc", "a;b;c;d;NULL;f"}},
+        {"40", {"a;b;c;NULL", "SCRIPTNAME;Second.inc", fortieth}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        Lines rows{"SCRIPTNAME;First.inc"};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        rows.push_back("SCRIPTNAME;AfterTheEnd.inc");
+        const auto r = rs::test::RunOnSheet("regions", SheetFile(rows), {{"edRegion", rs::FromUtf8(c.column)}});
+        EXPECT_EQ(r.status, RunStatus::Ok);
+        ASSERT_EQ(r.files.size(), 1u);
+        EXPECT_EQ(r.files.begin()->first, "Second.inc");
+    }
+}
+
 std::string Source(const std::string& rel) { return std::string(ROWSMITH_SOURCE_DIR) + "/" + rel; }
 
 // The command line reaches both generators and their check boxes by the controls' names.
