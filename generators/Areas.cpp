@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace rs {
@@ -36,6 +36,8 @@ using Hash = SipHash<1, 3>;
 class UnitHasher {
 public:
     explicit UnitHasher(SipKey key) : sip_(key) {}
+    // Whether the next unit begins a word.
+    bool Aligned() const { return fill_ == 0; }
     void Word(uint64_t w) { sip_.Word(w); }
     void Add(char16_t c) {
         word_ |= static_cast<uint64_t>(c) << (16 * fill_);
@@ -53,18 +55,40 @@ private:
     int fill_ = 0;
 };
 
+// Four units as a word, the first in the low bits (as UnitHasher::Add puts them).
+inline uint64_t Units4(const char16_t* p) {
+    return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 16 | static_cast<uint64_t>(p[2]) << 32 |
+           static_cast<uint64_t>(p[3]) << 48;
+}
+
+constexpr uint64_t kLanes = 0x0001000100010001;  // one in each unit of a word
+inline bool Ascii4(uint64_t w) { return (w & (0xFF80 * kLanes)) == 0; }
+// Four ASCII units with A-Z in lower case.
+inline uint64_t Lower4(uint64_t w) {
+    const uint64_t fromA = w + (0x80 - 'A') * kLanes, pastZ = w + (0x80 - 'Z' - 1) * kLanes;
+    return w | ((fromA & ~pastZ & (0x80 * kLanes)) >> 2);
+}
+
 uint64_t HashExact(SipKey key, std::u16string_view s) {
     UnitHasher h(key);
-    for (char16_t c : s) h.Add(c);
+    size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) h.Word(Units4(s.data() + i));
+    for (; i < s.size(); ++i) h.Add(s[i]);
     return h.Done();
 }
 
-// Hash of an area's hash and FoldCase(s), without building it: texts that IndexOf takes as
-// equal hash alike.
-uint64_t HashFolded(SipKey key, uint64_t area, std::u16string_view s) {
+// Hash of FoldCase(s), without building it: texts that IndexOf takes as equal hash alike.
+uint64_t HashFolded(SipKey key, std::u16string_view s) {
     UnitHasher h(key);
-    h.Word(area);
     for (size_t i = 0; i < s.size(); ++i) {
+        if (h.Aligned() && i + 4 <= s.size()) {
+            const uint64_t w = Units4(s.data() + i);
+            if (Ascii4(w)) {
+                h.Word(Lower4(w));
+                i += 3;
+                continue;
+            }
+        }
         const char16_t c = s[i];
         if (c < 0x80) {
             h.Add((c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c);
@@ -89,37 +113,48 @@ inline void Prefetch(const void*) {}
 
 inline uint32_t Short(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
 
+// A slot of the tables: a key's number + 1 (0: empty) and its hash.
+struct Slot {
+    uint32_t idPlus1 = 0;
+    uint32_t hash = 0;
+};
+
 // Open addressing with linear probing over a power-of-two table at most half full.
-template <class Slot>
 class Probing {
 public:
-    explicit Probing(size_t expected) {
-        size_t n = 1024;
+    explicit Probing(size_t expected) { Reset(expected); }
+    // Empty, with room for `expected` keys before it grows.
+    void Reset(size_t expected) {
+        size_t n = 8;
         while (n < expected * 2) n *= 2;
-        slots_.resize(n);
+        slots_.assign(n, Slot{});
+        count_ = 0;
     }
     void PrefetchSlot(uint64_t hash) const { Prefetch(&slots_[Short(hash) & (slots_.size() - 1)]); }
 
 protected:
-    // The slot holding a key that `matches`, or the empty slot where it goes.
+    // The slot of the key that `matches` (given the key's number), or the empty slot where it goes.
     template <class Matches>
     Slot& Find(uint32_t h, Matches&& matches) {
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
-            if (s.idPlus1 == 0 || (s.hash == h && matches(s))) return s;
+            if (s.idPlus1 == 0 || (s.hash == h && matches(s.idPlus1 - 1))) return s;
         }
     }
-    void Added() {
+    // Puts key number `id` into the empty slot that Find gave (which may move after).
+    void Added(Slot& s, uint32_t h, size_t id) {
+        s.idPlus1 = static_cast<uint32_t>(id) + 1;
+        s.hash = h;
         if (++count_ * 2 <= slots_.size()) return;
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.idPlus1 == 0) continue;
-            size_t i = s.hash & mask;
+        for (const Slot& o : old) {
+            if (o.idPlus1 == 0) continue;
+            size_t i = o.hash & mask;
             while (slots_[i].idPlus1 != 0) i = (i + 1) & mask;
-            slots_[i] = s;
+            slots_[i] = o;
         }
     }
 
@@ -129,39 +164,19 @@ private:
 };
 
 // AreaName: the distinct area names, exact text, numbered in order of first appearance.
-// A short name is also kept in its slot, so that looking it up reads nothing else.
-struct AreaSlot {
-    static constexpr uint16_t kInline = 11, kOutside = 0xFFFF;
-    uint32_t idPlus1 = 0;
-    uint32_t hash = 0;
-    uint16_t size = 0;  // kOutside: only in the name list
-    char16_t text[kInline] = {};
-};
-
-class AreaNames : public Probing<AreaSlot> {
+class AreaNames : public Probing {
 public:
-    AreaNames() : Probing(0) {}
+    AreaNames() : Probing(512) {}
 
     uint32_t FindOrAdd(uint64_t hash, std::u16string_view name) {
         const uint32_t h = Short(hash);
-        AreaSlot& s = Find(h, [&](const AreaSlot& t) {
-            if (t.size == AreaSlot::kOutside) return Name(t.idPlus1 - 1) == name;
-            return t.size == name.size() && std::u16string_view(t.text, t.size) == name;
-        });
+        Slot& s = Find(h, [&](size_t id) { return Name(id) == name; });
         if (s.idPlus1 != 0) return s.idPlus1 - 1;
-        const auto id = static_cast<uint32_t>(starts_.size());
-        s.idPlus1 = id + 1;
-        s.hash = h;
-        if (name.size() <= AreaSlot::kInline) {
-            s.size = static_cast<uint16_t>(name.size());
-            std::copy(name.begin(), name.end(), s.text);
-        } else {
-            s.size = AreaSlot::kOutside;
-        }
+        const size_t id = starts_.size();
         starts_.push_back(text_.size());
         text_ += name;
-        Added();
-        return id;
+        Added(s, h, id);
+        return static_cast<uint32_t>(id);
     }
 
     size_t Count() const { return starts_.size(); }
@@ -175,108 +190,48 @@ private:
     std::vector<size_t> starts_;
 };
 
-// AreaElts: the distinct elements of every area, equal when equal without regard to case
-// as IndexOf compares, in order of first appearance. Their texts are kept here, in blocks that
-// never move (a text longer than a block has one of its own): the rows they come from are read
-// one at a time. An element costs its text and 16 bytes.
-struct ElementSlot {
-    uint32_t idPlus1 = 0;
-    uint32_t hash = 0;
-};
-
-class AreaElements : public Probing<ElementSlot> {
+// AreaElts of one area: its distinct elements, equal when equal without regard to case as
+// IndexOf compares, in order of first appearance. Their texts are those of the area's list
+// line, so the set keeps only where each one is in it.
+class AreaElements : public Probing {
 public:
-    explicit AreaElements(size_t rows) : Probing(rows) { elements_.reserve(rows); }
-
-    void Add(uint64_t hash, uint32_t area, std::u16string_view text) {
+    AreaElements() : Probing(0) {}
+    // Empty, for an area of at most `rows` elements.
+    void Start(size_t rows) {
+        Reset(rows);
+        where_.clear();
+    }
+    // Whether `text` is new to the area; if so, it is at `at` in `line` from now on.
+    bool Add(uint64_t hash, std::u16string_view text, const std::u16string& line, size_t at) {
         const uint32_t h = Short(hash);
-        ElementSlot& s = Find(h, [&](const ElementSlot& t) {
-            const Element& e = elements_[t.idPlus1 - 1];
-            return e.area == area && Size(e) == text.size() && EqualsIgnoreCase(Text(e), text);
+        Slot& s = Find(h, [&](size_t id) {
+            const auto [from, size] = where_[id];
+            return size == text.size() && EqualsIgnoreCase(std::u16string_view(line).substr(from, size), text);
         });
-        if (s.idPlus1 != 0) return;
-        s.idPlus1 = static_cast<uint32_t>(elements_.size()) + 1;
-        s.hash = h;
-        elements_.push_back(Store(text, area));
-        Added();
+        if (s.idPlus1 != 0) return false;
+        where_.emplace_back(at, text.size());
+        Added(s, h, where_.size() - 1);
+        return true;
     }
-
-    // The elements grouped by area in area order, each area's in order of first appearance;
-    // `ends[a]` is where the elements of area a end.
-    std::vector<uint32_t> ByArea(size_t areas, std::vector<size_t>& ends) const {
-        ends.assign(areas, 0);
-        for (const Element& e : elements_) ++ends[e.area];
-        size_t at = 0;
-        for (size_t& n : ends) {
-            const size_t count = n;
-            n = at;  // for now where the area begins
-            at += count;
-        }
-        std::vector<uint32_t> ids(elements_.size());
-        for (size_t id = 0; id < elements_.size(); ++id) ids[ends[elements_[id].area]++] = static_cast<uint32_t>(id);
-        return ids;
-    }
-    std::u16string_view Text(uint32_t id) const { return Text(elements_[id]); }
 
 private:
-    static constexpr size_t kBlock = size_t(1) << 20;  // characters of a shared block
-    static constexpr uint32_t kWhole = UINT32_MAX;     // size of a text with a block of its own
-    struct Block {
-        std::unique_ptr<char16_t[]> data;
-        size_t size;
-    };
-    struct Element {
-        uint64_t at;  // block * kBlock + offset in it
-        uint32_t size;
-        uint32_t area;
-    };
-
-    Element Store(std::u16string_view text, uint32_t area) {
-        const size_t n = text.size();
-        if (n >= kBlock / 4) {
-            // A long text gets a block of its own, so that no shared block is left mostly empty.
-            blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[n]), n});
-            std::copy(text.begin(), text.end(), blocks_.back().data.get());
-            return {static_cast<uint64_t>(blocks_.size() - 1) * kBlock, kWhole, area};
-        }
-        if (shared_ == kNone || used_ + n > kBlock) {
-            blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[kBlock]), kBlock});
-            shared_ = blocks_.size() - 1;
-            used_ = 0;
-        }
-        std::copy(text.begin(), text.end(), blocks_[shared_].data.get() + used_);
-        const Element e{static_cast<uint64_t>(shared_) * kBlock + used_, static_cast<uint32_t>(n), area};
-        used_ += n;
-        return e;
-    }
-    const Block& BlockOf(const Element& e) const { return blocks_[static_cast<size_t>(e.at / kBlock)]; }
-    size_t Size(const Element& e) const { return e.size == kWhole ? BlockOf(e).size : e.size; }
-    std::u16string_view Text(const Element& e) const { return {BlockOf(e).data.get() + e.at % kBlock, Size(e)}; }
-
-    static constexpr size_t kNone = SIZE_MAX;
-    std::vector<Block> blocks_;
-    size_t shared_ = kNone, used_ = 0;  // the shared block being filled
-    std::vector<Element> elements_;
+    std::vector<std::pair<size_t, size_t>> where_;
 };
 
-// One row's area and element, hashed before they are looked up.
+constexpr uint32_t kNoArea = UINT32_MAX;
+
+// One row's area, hashed before it is looked up; `same`: the area of the entry before it.
 struct Entry {
-    std::u16string_view area, element;
-    uint64_t areaHash = 0, elementHash = 0;
+    std::u16string_view area;
+    uint64_t hash = 0;
+    uint32_t row = 0;
+    bool same = false;
 };
 
-Entry MakeEntry(SipKey key, std::u16string_view cuAreaName, std::u16string_view cuAreaElt) {
-    Entry e{cuAreaName, cuAreaElt, HashExact(key, cuAreaName), 0};
-    // Equal elements belong to the same area, hence to the same area name.
-    e.elementHash = HashFolded(key, e.areaHash, cuAreaElt);
-    return e;
-}
-
-void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx) {
-    const bool AreaOfAreas = set.rgAreaType == 2;
-    const SipKey key = RandomSipKey();
-    AreaNames AreaName;
-    AreaElements AreaElts(static_cast<size_t>(slCSVFile.Count()));
+// The walk: the area number of every row up to where the walk ends (kNoArea: none). The
+// elements are read again when the areas are written, so the walk keeps nothing of them.
+std::vector<uint32_t> AreasOfRows(const Sheet& slCSVFile, const AreasSettings& set, SipKey key, AreaNames& AreaName) {
+    std::vector<uint32_t> areaOf(static_cast<size_t>(std::max(slCSVFile.Count(), 0)), kNoArea);
     // Rows are entered a few rows behind their reading, so that their table slots are
     // already loading when they are looked up.
     constexpr size_t kAhead = 32;
@@ -284,28 +239,64 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     std::array<Fields, kAhead> aheadRows;  // the rows whose texts the entries view
     size_t first = 0, queued = 0;
     bool ended = false;
+    uint32_t last = kNoArea;  // the area of the last entry entered
     for (int i = 1;;) {
         while (queued < kAhead && !ended && i < slCSVFile.Count()) {
             WalkedRows(i);
             Fields& row = aheadRows[(first + queued) % kAhead];
-            row.Read(slCSVFile, i++);
+            row.Read(slCSVFile, i);
             if (row[2] == u"NULL") {
                 ended = true;
                 break;
             }
             const std::u16string_view cuAreaName = row[set.colName];
+            const auto at = static_cast<uint32_t>(i++);
             if (cuAreaName == u"NULL" || cuAreaName == u"-1") continue;
+            // Rows of an area mostly come together: the area of the row before needs no look-up.
+            const Entry* before = queued > 0 ? &ahead[(first + queued - 1) % kAhead] : nullptr;
             Entry& x = ahead[(first + queued++) % kAhead];
-            x = MakeEntry(key, cuAreaName, row[set.colElts]);
-            AreaName.PrefetchSlot(x.areaHash);
-            AreaElts.PrefetchSlot(x.elementHash);
+            if (before && before->area == cuAreaName) {
+                x = {cuAreaName, 0, at, true};
+                continue;
+            }
+            x = {cuAreaName, HashExact(key, cuAreaName), at, false};
+            AreaName.PrefetchSlot(x.hash);
         }
         if (queued == 0) break;
         const Entry& x = ahead[first];
-        AreaElts.Add(x.elementHash, AreaName.FindOrAdd(x.areaHash, x.area), x.element);
+        last = x.same ? last : AreaName.FindOrAdd(x.hash, x.area);
+        areaOf[x.row] = last;
         first = (first + 1) % kAhead;
         --queued;
     }
+    return areaOf;
+}
+
+// The rows of the areas, grouped by area in area order, each area's in row order; `ends[a]`
+// is where the rows of area a end.
+std::vector<uint32_t> RowsByArea(std::vector<uint32_t> areaOf, size_t areas, std::vector<uint32_t>& ends) {
+    ends.assign(areas, 0);
+    for (const uint32_t a : areaOf)
+        if (a != kNoArea) ++ends[a];
+    uint32_t at = 0;
+    for (uint32_t& n : ends) {
+        const uint32_t count = n;
+        n = at;  // for now where the area begins
+        at += count;
+    }
+    std::vector<uint32_t> rows(at);
+    for (size_t r = 0; r < areaOf.size(); ++r)
+        if (areaOf[r] != kNoArea) rows[ends[areaOf[r]]++] = static_cast<uint32_t>(r);
+    return rows;
+}
+
+void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx) {
+    const bool AreaOfAreas = set.rgAreaType == 2;
+    const SipKey key = RandomSipKey();
+    AreaNames AreaName;
+    std::vector<uint32_t> areaOf = AreasOfRows(slCSVFile, set, key, AreaName);
+    std::vector<uint32_t> ends;
+    const std::vector<uint32_t> rows = RowsByArea(std::move(areaOf), AreaName.Count(), ends);
 
     OutputWriter& OutList = ctx.Stream(u"Areas.ini");
     OutputWriter& slAliases = ctx.Stream(AreaOfAreas ? u"MetaAreas_Aliases.ini" : u"Areas_Aliases.ini");
@@ -316,9 +307,10 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     }
     const std::u16string hierarchy = u"Hierarchy = " + ITS(static_cast<long long>(set.rgAreaType) - 1);
     const std::u16string_view mark = AreaOfAreas ? u"\u00A7$" : u"$";
-    std::vector<size_t> ends;
-    const std::vector<uint32_t> elements = AreaElts.ByArea(areas, ends);
-    size_t e = 0;
+    Fields row;
+    AreaElements AreaElts;
+    std::u16string list;
+    size_t r = 0;
     for (size_t k = 0; k < areas; ++k) {
         const std::u16string AliasUID = ITS(static_cast<long long>(set.offset) + static_cast<long long>(k));
         const std::u16string_view name = AreaName.Name(k);
@@ -327,17 +319,17 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
         OutList.AddJoined({u"UID = $", name});
         OutList.AddJoined({u"Name = ", name});
         OutList.Add(hierarchy);
-        size_t size = 13;
-        for (size_t j = e; j < ends[k]; ++j) size += mark.size() + AreaElts.Text(elements[j]).size() + 1;
-        std::u16string list;
-        list.reserve(size);
-        list += u"ListParams = ";
-        for (; e < ends[k]; ++e) {
+        list.assign(u"ListParams = ");
+        AreaElts.Start(ends[k] - r);
+        for (; r < ends[k]; ++r) {
+            row.Read(slCSVFile, rows[r]);
+            const std::u16string_view cuAreaElt = row[set.colElts];
+            if (!AreaElts.Add(HashFolded(key, cuAreaElt), cuAreaElt, list, list.size() + mark.size())) continue;
             list += mark;
-            list += AreaElts.Text(elements[e]);
+            list += cuAreaElt;
             list += u'|';
         }
-        OutList.Add(std::move(list));
+        OutList.Add(list);
         OutList.Add(u"{/Area}");
         OutList.Add(u"");
         slAliases.AddJoined({u"$", name, u" = ", AliasUID});
