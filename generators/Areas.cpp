@@ -218,7 +218,18 @@ private:
     std::vector<std::pair<size_t, size_t>> where_;
 };
 
-constexpr uint32_t kNoArea = UINT32_MAX;
+// The rows of an area, chained through their links in row order.
+struct AreaRows {
+    uint32_t first = 0, last = 0, count = 0;
+};
+
+// A row's link to the next row of its area (0: none), and where its element is in the line
+// (`at` kFar: beyond 16 bits), so that it is found again without splitting the row.
+struct RowLink {
+    static constexpr uint16_t kFar = UINT16_MAX;
+    uint32_t next = 0;
+    uint16_t at = 0, size = 0;
+};
 
 // One row's area, hashed before it is looked up; `same`: the area of the entry before it.
 struct Entry {
@@ -228,23 +239,32 @@ struct Entry {
     bool same = false;
 };
 
-// The walk: the area number of every row up to where the walk ends (kNoArea: none). The
-// elements are read again when the areas are written, so the walk keeps nothing of them.
-std::vector<uint32_t> AreasOfRows(const Sheet& slCSVFile, const AreasSettings& set, SipKey key, AreaNames& AreaName) {
-    std::vector<uint32_t> areaOf(static_cast<size_t>(std::max(slCSVFile.Count(), 0)), kNoArea);
+// A row read ahead of its entry, whose texts the entry views.
+struct AheadRow {
+    std::u16string line;
+    Fields fields;
+};
+
+// The walk: the rows of each area, up to where the walk ends. The elements are read again
+// when the areas are written, so the walk keeps only where they are.
+std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& set, SipKey key, AreaNames& AreaName,
+                                 std::vector<AreaRows>& areas) {
+    std::vector<RowLink> links(static_cast<size_t>(std::max(slCSVFile.Count(), 0)));
     // Rows are entered a few rows behind their reading, so that their table slots are
     // already loading when they are looked up.
     constexpr size_t kAhead = 32;
     std::array<Entry, kAhead> ahead;
-    std::array<Fields, kAhead> aheadRows;  // the rows whose texts the entries view
+    std::array<AheadRow, kAhead> aheadRows;
     size_t first = 0, queued = 0;
     bool ended = false;
-    uint32_t last = kNoArea;  // the area of the last entry entered
+    uint32_t last = 0;  // the area of the last entry entered
     for (int i = 1;;) {
         while (queued < kAhead && !ended && i < slCSVFile.Count()) {
             WalkedRows(i);
-            Fields& row = aheadRows[(first + queued) % kAhead];
-            row.Read(slCSVFile, i);
+            AheadRow& read = aheadRows[(first + queued) % kAhead];
+            slCSVFile.Read(i, read.line);
+            const Fields& row = read.fields;
+            read.fields.Split(read.line);
             if (row[2] == u"NULL") {
                 ended = true;
                 break;
@@ -252,66 +272,58 @@ std::vector<uint32_t> AreasOfRows(const Sheet& slCSVFile, const AreasSettings& s
             const std::u16string_view cuAreaName = row[set.colName];
             const auto at = static_cast<uint32_t>(i++);
             if (cuAreaName == u"NULL" || cuAreaName == u"-1") continue;
+            const std::u16string_view cuAreaElt = row[set.colElts];
+            const size_t from = cuAreaElt.empty() ? 0 : static_cast<size_t>(cuAreaElt.data() - read.line.data());
+            if (from < RowLink::kFar && cuAreaElt.size() < RowLink::kFar)
+                links[at] = {0, static_cast<uint16_t>(from), static_cast<uint16_t>(cuAreaElt.size())};
+            else
+                links[at].at = RowLink::kFar;
             // Rows of an area mostly come together: the area of the row before needs no look-up.
             const Entry* before = queued > 0 ? &ahead[(first + queued - 1) % kAhead] : nullptr;
             Entry& x = ahead[(first + queued++) % kAhead];
-            if (before && before->area == cuAreaName) {
-                x = {cuAreaName, 0, at, true};
-                continue;
-            }
-            x = {cuAreaName, HashExact(key, cuAreaName), at, false};
+            x.area = cuAreaName;
+            x.row = at;
+            x.same = before && before->area == cuAreaName;
+            if (x.same) continue;
+            x.hash = HashExact(key, cuAreaName);
             AreaName.PrefetchSlot(x.hash);
         }
         if (queued == 0) break;
         const Entry& x = ahead[first];
-        last = x.same ? last : AreaName.FindOrAdd(x.hash, x.area);
-        areaOf[x.row] = last;
+        if (!x.same) last = AreaName.FindOrAdd(x.hash, x.area);
+        if (last == areas.size()) {
+            areas.push_back({x.row, x.row, 1});
+        } else {
+            AreaRows& a = areas[last];
+            links[a.last].next = x.row;
+            a.last = x.row;
+            ++a.count;
+        }
         first = (first + 1) % kAhead;
         --queued;
     }
-    return areaOf;
-}
-
-// The rows of the areas, grouped by area in area order, each area's in row order; `ends[a]`
-// is where the rows of area a end.
-std::vector<uint32_t> RowsByArea(std::vector<uint32_t> areaOf, size_t areas, std::vector<uint32_t>& ends) {
-    ends.assign(areas, 0);
-    for (const uint32_t a : areaOf)
-        if (a != kNoArea) ++ends[a];
-    uint32_t at = 0;
-    for (uint32_t& n : ends) {
-        const uint32_t count = n;
-        n = at;  // for now where the area begins
-        at += count;
-    }
-    std::vector<uint32_t> rows(at);
-    for (size_t r = 0; r < areaOf.size(); ++r)
-        if (areaOf[r] != kNoArea) rows[ends[areaOf[r]]++] = static_cast<uint32_t>(r);
-    return rows;
+    return links;
 }
 
 void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx) {
     const bool AreaOfAreas = set.rgAreaType == 2;
     const SipKey key = RandomSipKey();
     AreaNames AreaName;
-    std::vector<uint32_t> areaOf = AreasOfRows(slCSVFile, set, key, AreaName);
-    std::vector<uint32_t> ends;
-    const std::vector<uint32_t> rows = RowsByArea(std::move(areaOf), AreaName.Count(), ends);
+    std::vector<AreaRows> areas;
+    const std::vector<RowLink> links = RowsOfAreas(slCSVFile, set, key, AreaName, areas);
 
     OutputWriter& OutList = ctx.Stream(u"Areas.ini");
     OutputWriter& slAliases = ctx.Stream(AreaOfAreas ? u"MetaAreas_Aliases.ini" : u"Areas_Aliases.ini");
-    const size_t areas = AreaName.Count();
     if (AreaOfAreas) {
         OutList.Add(u"// Area of Areas: Grand Regions & Theaters of Operations");
         OutList.Add(u"");
     }
     const std::u16string hierarchy = u"Hierarchy = " + ITS(static_cast<long long>(set.rgAreaType) - 1);
     const std::u16string_view mark = AreaOfAreas ? u"\u00A7$" : u"$";
+    std::u16string line, list;
     Fields row;
     AreaElements AreaElts;
-    std::u16string list;
-    size_t r = 0;
-    for (size_t k = 0; k < areas; ++k) {
+    for (size_t k = 0; k < areas.size(); ++k) {
         const std::u16string AliasUID = ITS(static_cast<long long>(set.offset) + static_cast<long long>(k));
         const std::u16string_view name = AreaName.Name(k);
         OutList.AddJoined({u"// Area #", AliasUID});
@@ -320,10 +332,16 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
         OutList.AddJoined({u"Name = ", name});
         OutList.Add(hierarchy);
         list.assign(u"ListParams = ");
-        AreaElts.Start(ends[k] - r);
-        for (; r < ends[k]; ++r) {
-            row.Read(slCSVFile, rows[r]);
-            const std::u16string_view cuAreaElt = row[set.colElts];
+        AreaElts.Start(areas[k].count);
+        for (uint32_t r = areas[k].first; r != 0; r = links[r].next) {
+            slCSVFile.Read(r, line);
+            std::u16string_view cuAreaElt;
+            if (links[r].at != RowLink::kFar) {
+                cuAreaElt = std::u16string_view(line).substr(links[r].at, links[r].size);
+            } else {
+                row.Split(line);
+                cuAreaElt = row[set.colElts];
+            }
             if (!AreaElts.Add(HashFolded(key, cuAreaElt), cuAreaElt, list, list.size() + mark.size())) continue;
             list += mark;
             list += cuAreaElt;
