@@ -1,5 +1,6 @@
 // "Make Areas": area blocks and alias lists, run through the registry and the frame.
 #include "SheetTest.h"
+#include "text/CodePage.h"
 
 using namespace rs;
 using namespace rs::test;
@@ -209,6 +210,80 @@ TEST_F(AreasTest, LongElementsBesideShortOnes) {
     }
     EXPECT_TRUE(RanCleanly(RunSheet("areas", kHeader + rows)));
     EXPECT_EQ(out.Read("Areas.ini"), File(Join({Block("0", "A", "-1", listA), Block("1", "B", "-1", listB)})));
+}
+
+// The elements are found again in the sheet when the areas are written: in every kind of sheet,
+// where a line's characters are not its bytes, after empty cells, told apart without regard to case.
+TEST_F(AreasTest, ElementsReadAgainFromEveryKindOfSheet) {
+    const auto utf16 = [](const std::u16string& text, bool big) {
+        std::string b = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t c : text) {
+            const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+            b += big ? hi : lo;
+            b += big ? lo : hi;
+        }
+        return b;
+    };
+    enum class Kind { Page, Utf8Mark, Utf16LE, Utf16BE };
+    struct Case {
+        const char* page;
+        Kind kind;
+        std::vector<std::string> elements;  // e[1] is e[0] in another case
+    };
+    const std::vector<Case> cases = {
+        {"windows-1252", Kind::Page, {"Élan", "éLAN", "œuvre", "Ÿ", "ß"}},
+        {"windows-1251", Kind::Page, {"Жук", "жУК", "Ёлка", "Ѓ", "я"}},
+        {"windows-932", Kind::Page, {"Ａ日本", "ａ日本", "ｶﾀｶﾅ", "東京", "x"}},
+        {"utf-8", Kind::Page, {"\U00010400é", "\U00010428É", "\U0001F600", "ǅ", "x"}},
+        {"windows-1252", Kind::Utf8Mark, {"\U00010400é", "\U00010428É", "日本", "Élan", "x"}},
+        {"windows-932", Kind::Utf8Mark, {"Ａ", "ａ", "東京", "ｶﾀｶﾅ", "x"}},
+        {"windows-1252", Kind::Utf16LE, {"\U00010400é", "\U00010428É", "日本", "Élan", "x"}},
+        {"windows-1252", Kind::Utf16BE, {"\U00010400é", "\U00010428É", "日本", "Élan", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + std::to_string(static_cast<int>(c.kind)) + " " + c.elements[0]);
+        const auto& e = c.elements;
+        const std::string sheet = kHeader + "1;" + e[0] + ";x;y;A\r\n2;" + e[1] + ";x;y;B\r\n3;" + e[1] +
+                                  ";x;y;A\r\n;;4;;" + e[2] + ";x;y;A\r\n5;;" + e[3] + ";;x;y;B\r\n6;" + e[4] +
+                                  ";x;y;A\r\n";
+        codepage::SetAnsi(c.page);
+        const std::u16string text = FromUtf8(sheet);
+        std::string bytes;
+        switch (c.kind) {
+        case Kind::Page: bytes = codepage::Encode(text, c.page); break;
+        case Kind::Utf8Mark: bytes = "\xEF\xBB\xBF" + sheet; break;
+        case Kind::Utf16LE: bytes = utf16(text, false); break;
+        case Kind::Utf16BE: bytes = utf16(text, true); break;
+        }
+        const RunResult r = RunGenerator("areas", in.Write("sheet.csv", bytes), out.u16());
+        const auto saved = [&](const std::vector<std::string>& lines) {
+            return codepage::Encode(FromUtf8(Crlf(lines)), c.page);
+        };
+        EXPECT_TRUE(RanCleanly(r));
+        EXPECT_EQ(out.Read("Areas.ini"), saved(Join({Block("0", "A", "-1", "$" + e[0] + "|$" + e[2] + "|$" + e[4] + "|"),
+                                                     Block("1", "B", "-1", "$" + e[1] + "|$" + e[3] + "|")})));
+        EXPECT_EQ(out.Read("Areas_Aliases.ini"), saved({"$A = 0", "$B = 1"}));
+        codepage::SetAnsi("windows-1252");
+    }
+}
+
+// An element is found again by where it is in its line; far into a line, or long, it is
+// found by splitting the line again.
+TEST_F(AreasTest, ElementsFarIntoTheirLine) {
+    struct Case {
+        size_t at, size;  // where the element begins in its line, its length
+    };
+    for (const Case& c : {Case{4, 65534}, Case{4, 65535}, Case{4, 65536}, Case{65534, 2}, Case{65535, 2},
+                          Case{65536, 2}, Case{65534, 65534}, Case{70000, 70000}}) {
+        SCOPED_TRACE(std::to_string(c.at) + " " + std::to_string(c.size));
+        const std::string filler(c.at - 3, 'f'), lower(c.size, 'e'), upper(c.size, 'E'), other = "o" + lower;
+        const std::string rows = "1;" + filler + ";" + upper + ";y;A\r\n2;" + filler + ";" + lower + ";y;B\r\n3;" +
+                                 filler + ";" + lower + ";y;A\r\n4;" + filler + ";" + other + ";y;A\r\n";
+        const RunResult r = RunSheet("areas", kHeader + rows, {{"edAreaElt", u"3"}});
+        EXPECT_TRUE(RanCleanly(r));
+        EXPECT_EQ(out.Read("Areas.ini"), File(Join({Block("0", "A", "-1", "$" + upper + "|$" + other + "|"),
+                                                    Block("1", "B", "-1", "$" + lower + "|")})));
+    }
 }
 
 TEST_F(AreasTest, ReplacesEarlierFiles) {
