@@ -249,7 +249,9 @@ struct AheadRow {
 // when the areas are written, so the walk keeps only where they are.
 std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& set, SipKey key, AreaNames& AreaName,
                                  std::vector<AreaRows>& areas) {
-    std::vector<RowLink> links(static_cast<size_t>(std::max(slCSVFile.Count(), 0)));
+    // A link for each row walked (the header's unused), so a walk that ends early costs little.
+    std::vector<RowLink> links(1);
+    links.reserve(static_cast<size_t>(std::max(slCSVFile.Count(), 1)));
     // Rows are entered a few rows behind their reading, so that their table slots are
     // already loading when they are looked up.
     constexpr size_t kAhead = 32;
@@ -263,6 +265,7 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
             WalkedRows(i);
             AheadRow& read = aheadRows[(first + queued) % kAhead];
             slCSVFile.Read(i, read.line);
+            links.emplace_back();
             const Fields& row = read.fields;
             read.fields.Split(read.line);
             if (row[2] == u"NULL") {
@@ -276,8 +279,7 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
             const size_t from = cuAreaElt.empty() ? 0 : static_cast<size_t>(cuAreaElt.data() - read.line.data());
             if (from < RowLink::kFar && cuAreaElt.size() < RowLink::kFar)
                 links[at] = {0, static_cast<uint16_t>(from), static_cast<uint16_t>(cuAreaElt.size())};
-            else
-                links[at].at = RowLink::kFar;
+            else links[at].at = RowLink::kFar;
             // Rows of an area mostly come together: the area of the row before needs no look-up.
             const Entry* before = queued > 0 ? &ahead[(first + queued - 1) % kAhead] : nullptr;
             Entry& x = ahead[(first + queued++) % kAhead];
@@ -332,7 +334,9 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
         OutList.AddJoined({u"Name = ", name});
         OutList.Add(hierarchy);
         list.assign(u"ListParams = ");
-        AreaElts.Start(areas[k].count);
+        // An area of one row has nothing to tell apart.
+        const bool several = areas[k].count > 1;
+        if (several) AreaElts.Start(areas[k].count);
         for (uint32_t r = areas[k].first; r != 0; r = links[r].next) {
             slCSVFile.Read(r, line);
             std::u16string_view cuAreaElt;
@@ -342,7 +346,8 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
                 row.Split(line);
                 cuAreaElt = row[set.colElts];
             }
-            if (!AreaElts.Add(HashFolded(key, cuAreaElt), cuAreaElt, list, list.size() + mark.size())) continue;
+            if (several && !AreaElts.Add(HashFolded(key, cuAreaElt), cuAreaElt, list, list.size() + mark.size()))
+                continue;
             list += mark;
             list += cuAreaElt;
             list += u'|';

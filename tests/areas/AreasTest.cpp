@@ -250,18 +250,19 @@ TEST_F(AreasTest, ElementsReadAgainFromEveryKindOfSheet) {
         const std::u16string text = FromUtf8(sheet);
         std::string bytes;
         switch (c.kind) {
-        case Kind::Page: bytes = codepage::Encode(text, c.page); break;
-        case Kind::Utf8Mark: bytes = "\xEF\xBB\xBF" + sheet; break;
-        case Kind::Utf16LE: bytes = utf16(text, false); break;
-        case Kind::Utf16BE: bytes = utf16(text, true); break;
+            case Kind::Page: bytes = codepage::Encode(text, c.page); break;
+            case Kind::Utf8Mark: bytes = "\xEF\xBB\xBF" + sheet; break;
+            case Kind::Utf16LE: bytes = utf16(text, false); break;
+            case Kind::Utf16BE: bytes = utf16(text, true); break;
         }
         const RunResult r = RunGenerator("areas", in.Write("sheet.csv", bytes), out.u16());
         const auto saved = [&](const std::vector<std::string>& lines) {
             return codepage::Encode(FromUtf8(Crlf(lines)), c.page);
         };
         EXPECT_TRUE(RanCleanly(r));
-        EXPECT_EQ(out.Read("Areas.ini"), saved(Join({Block("0", "A", "-1", "$" + e[0] + "|$" + e[2] + "|$" + e[4] + "|"),
-                                                     Block("1", "B", "-1", "$" + e[1] + "|$" + e[3] + "|")})));
+        EXPECT_EQ(out.Read("Areas.ini"),
+                  saved(Join({Block("0", "A", "-1", "$" + e[0] + "|$" + e[2] + "|$" + e[4] + "|"),
+                              Block("1", "B", "-1", "$" + e[1] + "|$" + e[3] + "|")})));
         EXPECT_EQ(out.Read("Areas_Aliases.ini"), saved({"$A = 0", "$B = 1"}));
         codepage::SetAnsi("windows-1252");
     }
