@@ -362,12 +362,11 @@ bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
 
 constexpr std::u16string_view kDefaultScriptName = u"Script.ini";
 
-// Calls each(fields, bars) for every row the walk reads: from the headers on, up to one that
-// starts with ";;", past comments and blank rows; bars: whether the row holds a "|". A negative
-// header count reads before the first line, which fails with the list error.
+// Calls each(row) for every row the walk reads: from the headers on, up to one that starts
+// with ";;", past comments and blank rows. A negative header count reads before the first line,
+// which fails with the list error.
 template <typename Each>
 void ForEachRow(const Sheet& rows, int headers, bool walked, Each&& each) {
-    Fields f;
     std::u16string Datas;
     for (int i = headers; i < rows.Count(); ++i) {
         if (walked) WalkedRows(i);
@@ -375,8 +374,7 @@ void ForEachRow(const Sheet& rows, int headers, bool walked, Each&& each) {
         if (Datas.starts_with(u";;"sv)) break;
         if (Datas.starts_with(u"//"sv)) continue;
         if (IsBlank(Datas)) continue;
-        f.Split(std::u16string_view(Datas));
-        each(f, HasChar(Datas, u'|'));
+        each(std::u16string_view(Datas));
     }
 }
 
@@ -442,10 +440,11 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
     std::u16string FileName = settings.edFileName_OOB;
     bool nameFromSheet = false;
     std::u16string key, param;
-    ForEachRow(rows, headers, false, [&](const Fields& f, bool bars) {
-        const Command* c = dispatcher.Find(Key(f[columns.Alias], key));
+    // This walk reads a row only as far as the Alias, and the Param0 of a naming row.
+    ForEachRow(rows, headers, false, [&](std::u16string_view row) {
+        const Command* c = dispatcher.Find(Key(FieldAt(row, columns.Alias), key));
         if (!c || !c->namesScript) return;
-        FileName.assign(bars ? Semicolons(f[columns.Param0], param) : f[columns.Param0]);
+        FileName.assign(Semicolons(FieldAt(row, columns.Param0), param));
         nameFromSheet = true;
     });
     // A name from the sheet is used only when it looks like a script or include file. One that
@@ -461,8 +460,10 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
                   std::max(MaxOutputLines(), 0LL) + 1);
 
     Row r;
-    ForEachRow(rows, headers, true, [&](const Fields& f, bool bars) {
-        ReadRow(f, columns, bars, r);
+    Fields f;
+    ForEachRow(rows, headers, true, [&](std::u16string_view row) {
+        f.Split(row);
+        ReadRow(f, columns, HasChar(row, u'|'), r);
         if (!EqualBytes(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);

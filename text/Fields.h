@@ -49,4 +49,15 @@ inline std::u16string_view NextField(std::u16string_view row, size_t& pos, char1
     return row.substr(start, pos - start);
 }
 
+// Field n (1-based) of a row, as Fields gives it, the row read only as far as that field.
+inline std::u16string_view FieldAt(std::u16string_view row, int n, char16_t delim = u';') {
+    size_t pos = 0;
+    std::u16string_view field;
+    for (int k = 1; k <= n; ++k) {
+        if (pos >= row.size()) return {};
+        field = NextField(row, pos, delim);
+    }
+    return field;
+}
+
 }  // namespace rs

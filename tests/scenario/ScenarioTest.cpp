@@ -554,6 +554,11 @@ TEST(ScenarioScript, OutputFileName) {
          {},
          "",
          "Invalid output file name: sub/Scen.sct"},
+        {"empty cells before the Alias are no columns", {"x;;;y;SCRIPTNAME;;a.inc"}, {}, "a.inc", ""},
+        {"a \"|\" in the name is a \";\"", {"x;y;SCRIPTNAME;a|b.inc"}, {}, "a;b.inc", ""},
+        {"a row that ends before the Param0 names no file", {"x;y;SCRIPTNAME", "x;y;FOO;b.inc"}, {}, "Script.ini", ""},
+        {"the page's columns", {"SCRIPTNAME;c.inc;x"}, {{"edAlias_OOB", u"1"}, {"edParam0_OOB", u"2"}}, "c.inc", ""},
+        {"an Alias column beyond the row", {"x;y;SCRIPTNAME;d.inc"}, {{"edAlias_OOB", u"12"}}, "Script.ini", ""},
     };
     for (const NameCase& c : cases) {
         std::vector<std::string> lines = {"h", "h"};
