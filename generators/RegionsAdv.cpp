@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace rs {
 
@@ -125,12 +126,34 @@ constexpr Column kAssets[] = {
 };
 constexpr int kFirstResource = 46;  // then one column each, in kSheetOrder
 
-void ReadRow(const Fields& f, bool assets, Row& r) {
-    const auto at = [&](int col) { return f[assets && col > kLastBeforeAssets ? col + kAssetShift : col]; };
-    for (const Column& c : kLayout) r.*c.value = at(c.col);
-    for (const Column& c : kAssets) r.*c.value = assets ? f[c.col] : std::u16string_view();
-    for (size_t k = 0; k < kSheetOrder.size(); ++k) r.res[kSheetOrder[k]] = at(kFirstResource + static_cast<int>(k));
-}
+// Where each value of a row comes from with or without the asset columns, worked out once.
+class RowReader {
+public:
+    RowReader(bool assets, Row& r) : row_(r) {
+        const auto at = [&](int col) { return assets && col > kLastBeforeAssets ? col + kAssetShift : col; };
+        for (const Column& c : kLayout) cells_.push_back({&(r.*c.value), at(c.col)});
+        for (const Column& c : kAssets)
+            if (assets) cells_.push_back({&(r.*c.value), c.col});
+        for (size_t k = 0; k < kSheetOrder.size(); ++k)
+            cells_.push_back({&r.res[kSheetOrder[k]], at(kFirstResource + static_cast<int>(k))});
+    }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    // The row's values, viewing f; without the asset columns their values stay empty.
+    const Row& Read(const Fields& f) {
+        for (const Cell& c : cells_) *c.value = f[c.col];
+        return row_;
+    }
+
+private:
+    struct Cell {
+        std::u16string_view* value;
+        int col;
+    };
+    Row& row_;
+    std::vector<Cell> cells_;
+};
 
 // Lines written when their value is not "0", in this order; percentages above 100 are written as 100.
 struct ZeroLess {
@@ -251,12 +274,12 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
     CitiesAdvWriter writer(out);
     Fields f;
     Row r;
+    RowReader reader(set.cbResources5, r);
     for (int i = 1; i < slCSVFile.Count(); ++i) {
         WalkedRows(i);
         f.Read(slCSVFile, i);
         if (IsScriptNameRow(f)) continue;
-        ReadRow(f, set.cbResources5, r);
-        if (!writer.Add(r)) break;
+        if (!writer.Add(reader.Read(f))) break;
     }
     if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner"sv);
     return EndWithPlainName(FileName);
