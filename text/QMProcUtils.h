@@ -12,7 +12,16 @@ bool IsNumeric(std::u16string_view Str);
 std::u16string ITS(long long aInt);
 int STI(std::u16string_view aStr, bool HideExcept, int DefaultReturnResult);
 // A number field or cell as the generators read it: STI with errors hidden, 0 for what is none.
-inline int Number(std::u16string_view s) { return STI(s, true, 0); }
+inline int Number(std::u16string_view s) {
+    // Most cells are a few plain digits, which need neither trimming nor a test for overflow.
+    if (s.empty() || s.size() > 9) return STI(s, true, 0);
+    int v = 0;
+    for (const char16_t c : s) {
+        if (c < u'0' || c > u'9') return STI(s, true, 0);
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
 std::u16string PadR(std::u16string_view Str, int StrLength, char16_t Car);
 void ReplaceChar(std::u16string& Str, char16_t OldChar, char16_t NewChar);
 std::u16string DeleteChar(std::u16string_view Str, std::u16string_view CharToDelete);

@@ -119,6 +119,15 @@ TEST(STI, DecimalOnlyWithDefault) {
     for (const auto& [s, v] : cases) EXPECT_EQ(STI(s, true, 9), v) << ToUtf8(s);
 }
 
+// Number takes plain digits itself: the same as STI on both sides of the lengths it takes.
+TEST(STI, NumberIsSTIWithErrorsHidden) {
+    for (const char16_t* s : {u"", u"0", u"7", u"42", u"000000001", u"999999999", u"1000000000", u"2147483647",
+                              u"2147483648", u"-5", u" 5", u"5 ", u"12a", u"1.5", u"\u0663", u"\uFF15", u"+1"})
+        EXPECT_EQ(Number(s), STI(s, true, 0)) << ToUtf8(s);
+    EXPECT_EQ(Number(u"999999999"), 999999999);
+    EXPECT_EQ(Number(u"2147483648"), 0);
+}
+
 TEST(STI, ReportsWhenNotHidden) {
     EXPECT_THROW(STI(u"5-", false, 0), Failure);
     EXPECT_EQ(STI(u"abc", false, 4), 4);  // a letter is no conversion attempt at all
