@@ -3,6 +3,9 @@
 #include "Sheet.h"
 #include "Simd.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace rs {
 
 void Fields::Split(std::u16string_view line, char16_t delim) {
@@ -27,13 +30,48 @@ void Fields::SplitText(char16_t delim) {
     // A delimiter set only holds codes 0..255, compared by the low 8 bits of the delimiter.
     const char16_t d = static_cast<char16_t>(delim & 0xFF);
     const std::u16string_view line = Text();
-    spans_.clear();
-    size_t start = 0;  // where the next word may begin
-    simd::ForEachEqual(line.data(), line.size(), d, [&](size_t pos) {
-        if (pos > start) spans_.emplace_back(start, pos - start);
-        start = pos + 1;
-    });
-    if (line.size() > start) spans_.emplace_back(start, line.size() - start);
+    const char16_t* const p = line.data();
+    const size_t n = line.size();
+    // Every delimiter's position, after a -1 that stands for one before the start; a delimiter
+    // after a delimiter (or at the start) is a run, rare in sheets, and asks for the words'
+    // own bounds.
+    size_t k = 1;
+    unsigned after = 1, runs = 0;  // after: the character before was a delimiter
+    const auto room = [&](size_t more) {
+        if (cuts_.size() < k + more) cuts_.resize(std::max<size_t>(64, 2 * (k + more)));
+    };
+    room(1);
+    cuts_[0] = static_cast<size_t>(-1);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        room(16);
+        const unsigned m = simd::EqualMask16(p + i, d);
+        runs |= m & (m << 1 | after);
+        after = m >> 15;
+        for (unsigned b = m; b; b &= b - 1) cuts_[k++] = i + static_cast<size_t>(std::countr_zero(b));
+    }
+    room(16 + 1);
+    for (; i < n; ++i) {
+        const unsigned m = p[i] == d;
+        runs |= m & after;
+        after = m;
+        if (m) cuts_[k++] = i;
+    }
+    if (!after) cuts_[k++] = n;
+    count_ = k - 1;
+    runs_ = runs != 0;
+    if (!runs_) return;
+    // Words between the delimiters, each as its start and end.
+    if (words_.size() < 2 * count_) words_.resize(2 * count_);
+    size_t w = 0;
+    for (size_t c = 1; c < k; ++c) {
+        const size_t start = cuts_[c - 1] + 1, end = cuts_[c];
+        if (end == start) continue;
+        words_[2 * w] = start;
+        words_[2 * w + 1] = end;
+        ++w;
+    }
+    count_ = w;
 }
 
 }  // namespace rs

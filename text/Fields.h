@@ -1,7 +1,6 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace rs {
@@ -22,12 +21,13 @@ public:
     void Read(const Sheet& sheet, long long index, char16_t delim = u';');
 
     std::u16string_view operator[](int n) const {
-        if (n < 1 || static_cast<size_t>(n) > spans_.size()) return {};
-        const auto& s = spans_[static_cast<size_t>(n) - 1];
-        return Text().substr(s.first, s.second);
+        if (n < 1 || static_cast<size_t>(n) > count_) return {};
+        const auto k = static_cast<size_t>(n);
+        if (runs_) return Text().substr(words_[2 * k - 2], words_[2 * k - 1] - words_[2 * k - 2]);
+        return Text().substr(cuts_[k - 1] + 1, cuts_[k] - cuts_[k - 1] - 1);
     }
     std::u16string Get(int n) const { return std::u16string((*this)[n]); }
-    int Count() const { return static_cast<int>(spans_.size()); }
+    int Count() const { return static_cast<int>(count_); }
 
 private:
     std::u16string_view Text() const { return owned_ ? std::u16string_view(own_) : line_; }
@@ -36,7 +36,11 @@ private:
     std::u16string_view line_;
     std::u16string own_;
     bool owned_ = false;
-    std::vector<std::pair<size_t, size_t>> spans_;
+    // Word n lies between cuts_[n - 1] + 1 and cuts_[n], unless the row has runs of delimiters:
+    // then between words_[2n - 2] and words_[2n - 1].
+    std::vector<size_t> cuts_, words_;
+    size_t count_ = 0;
+    bool runs_ = false;
 };
 
 // The next field of a row in skip mode from pos on, and pos past it; empty after the last. Read

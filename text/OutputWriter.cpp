@@ -53,15 +53,15 @@ void OutputWriter::AddJoined(std::initializer_list<std::u16string_view> parts) {
     ++count_;
     if (!codec_) return;
     size_t units = 0;
-    for (const auto p : parts) units += p.size();
-    char* const start = Room(units * maxBytes_ + 2);
-    char* out = start;
-    bool plain = asciiSame_;
-    for (auto p = parts.begin(); p != parts.end() && plain; ++p) {
-        plain = simd::NarrowAscii(*p, out);
-        out += p->size();
+    for (const auto p : parts) {
+        units += p.size();
+        // Read one size at a time: the parts were just stored one field at a time, and a vector
+        // read across two of those stores waits for both to reach the cache.
+        __asm__("" : "+r"(units));
     }
-    if (!plain) {
+    char* const start = Room(units * maxBytes_ + 2 + simd::kNarrowSlack);
+    char* out = asciiSame_ ? simd::NarrowJoined(parts.begin(), parts.size(), start) : nullptr;
+    if (!out) {
         out = start;
         for (auto p = parts.begin(); p != parts.end() && out; ++p) out = codec_->EncodeExact(*p, out);
     }

@@ -2,6 +2,7 @@
 // Every vector loop of the program, each beside the plain loop that gives the same result.
 // ROWSMITH_NO_SIMD (on in the sanitizer build) keeps only the plain loops, so they are tested too.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -27,24 +28,18 @@ inline size_t FindLineEnd(const char* p, size_t from, size_t n) {
     return i;
 }
 
-// Calls at(i) for every i in [0, n) where p[i] == d, in order.
-template <typename At>
-inline void ForEachEqual(const char16_t* p, size_t n, char16_t d, At&& at) {
-    size_t i = 0;
+// Bit i set where p[i] == d, for the sixteen characters at p.
+inline unsigned EqualMask16(const char16_t* p, char16_t d) {
 #ifdef ROWSMITH_SSE2
     const __m128i needle = _mm_set1_epi16(static_cast<short>(d));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, needle)));
-        while (mask) {
-            at(i + static_cast<size_t>(__builtin_ctz(mask)) / 2);
-            mask &= mask - 1;
-            mask &= mask - 1;  // two mask bits per character
-        }
-    }
+    const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), needle);
+    const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), needle);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+#else
+    unsigned m = 0;
+    for (unsigned i = 0; i < 16; ++i) m |= static_cast<unsigned>(p[i] == d) << i;
+    return m;
 #endif
-    for (; i < n; ++i)
-        if (p[i] == d) at(i);
 }
 
 // Whether the block functions below do anything; without vectors they always decline.
@@ -127,6 +122,67 @@ inline bool NarrowAscii(std::u16string_view text, char* out) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xFFFF;
 #else
     return oneByOne();
+#endif
+}
+
+// Bytes a vector store of NarrowJoined may write past the end of what it returns.
+#ifdef ROWSMITH_SSE2
+inline constexpr size_t kNarrowSlack = 16;
+#else
+inline constexpr size_t kNarrowSlack = 0;
+#endif
+
+// Writes the parts one after another as their bytes to out and returns the end when every
+// character is ASCII; nullptr otherwise, and the bytes written are of no use. out needs room for
+// the parts' characters and kNarrowSlack bytes more.
+inline char* NarrowJoined(const std::u16string_view* parts, size_t count, char* out) {
+#ifdef ROWSMITH_SSE2
+    // A part shorter than a vector is read whole from where it starts, unless that could touch
+    // the next page; the lanes past its end are masked out.
+    constexpr uintptr_t kPage = 4096;
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i acc = _mm_setzero_si128();
+    for (size_t k = 0; k < count; ++k) {
+        const char16_t* p = parts[k].data();
+        const size_t n = parts[k].size();
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 <= n; i += 8) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                acc = _mm_or_si128(acc, c);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(c, c));
+            }
+            // The last eight again, overlapping what is written.
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8));
+            acc = _mm_or_si128(acc, c);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), _mm_packus_epi16(c, c));
+        } else if (n > 0) {
+            if ((reinterpret_cast<uintptr_t>(p) & (kPage - 1)) <= kPage - 16) {
+                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                c = _mm_and_si128(c, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n)), lanes));
+                acc = _mm_or_si128(acc, c);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(c, c));
+            } else {
+                unsigned any = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    any |= p[i];
+                    out[i] = static_cast<char>(p[i]);
+                }
+                acc = _mm_or_si128(acc, _mm_cvtsi32_si128(static_cast<int>(any)));
+            }
+        }
+        out += n;
+    }
+    const __m128i high = _mm_and_si128(acc, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF ? out : nullptr;
+#else
+    unsigned any = 0;
+    for (size_t k = 0; k < count; ++k) {
+        for (const char16_t c : parts[k]) {
+            any |= c;
+            *out++ = static_cast<char>(c);
+        }
+    }
+    return any < 0x80 ? out : nullptr;
 #endif
 }
 

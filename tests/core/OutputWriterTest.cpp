@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 using namespace rs;
 using rs::test::TempDir;
 
@@ -84,5 +91,65 @@ TEST(OutputWriter, FileFailuresWaitForTheEndAndTheCapDoesNot) {
     EXPECT_EQ(dir.Read("empty.txt"), "");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"empty.txt"});  // no temporary file left
 }
+
+// Parts of every length around a vector's width, each with one character at each place that is
+// not plain ASCII (one the page holds, one it lacks, a surrogate pair, a CR), cut three ways:
+// every line holds what encoding it whole writes.
+TEST(OutputWriter, EveryPartLengthAndEveryPlaceOfACharacter) {
+    const char16_t odd[][3] = {{u'\u00E9'}, {u'\u0100'}, {0xD83D, 0xDE00}, {u'\r'}, {u'\u65E5'}};
+    std::vector<std::u16string> lines;
+    for (size_t len = 0; len <= 40; ++len) {
+        std::u16string plain;
+        for (size_t i = 0; i < len; ++i) plain.push_back(static_cast<char16_t>(u'!' + (i * 7) % 94));
+        lines.push_back(plain);
+        for (const auto& c : odd)
+            for (size_t at = 0; at < len; ++at) lines.push_back(plain.substr(0, at) + c + plain.substr(at + 1));
+    }
+    // Cut at these places (past the end: at the end), into four parts; way 0 gives the line whole.
+    const size_t cuts[][3] = {{0, 0, 0}, {0, 20, 20}, {1, 3, 6}, {0, 8, 9}, {7, 8, 16}, {15, 16, 33}};
+    for (const char* page : {"windows-1252", "utf-8", "windows-932", "windows-1251"}) {
+        SCOPED_TRACE(page);
+        const PageGuard guard(page);
+        TempDir dir;
+        OutputWriter w(dir.File("out.txt"));
+        std::string expected;
+        for (const std::u16string_view l : lines)
+            for (const auto& c : cuts) {
+                const size_t x = std::min(c[0], l.size()), y = std::min(c[1], l.size()), z = std::min(c[2], l.size());
+                if (c[2] == 0) w.AddJoined({l});
+                else w.AddJoined({l.substr(0, x), l.substr(x, y - x), l.substr(y, z - y), l.substr(z)});
+                expected += codepage::Encode(l, page) + "\r\n";
+            }
+        w.TakeFile()->Commit();
+        EXPECT_EQ(dir.Read("out.txt"), expected);
+    }
+}
+
+#ifndef _WIN32
+// A short part that ends where readable memory ends is read no further.
+TEST(OutputWriter, PartsEndingWhereReadableMemoryEnds) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* const map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(map) + page, page, PROT_NONE), 0);
+    char16_t* const end = reinterpret_cast<char16_t*>(static_cast<char*>(map) + page);
+    TempDir dir;
+    OutputWriter w(dir.File("out.txt"));
+    std::string expected;
+    for (const char16_t last : {u'z', u'\u00E9', u'\u0100'})
+        for (size_t n = 1; n <= 20; ++n) {
+            for (size_t i = 0; i < n; ++i) end[-1 - static_cast<std::ptrdiff_t>(i)] = static_cast<char16_t>(u'a' + i);
+            end[-1] = last;
+            const std::u16string_view part(end - n, n);
+            w.AddJoined({u"k = ", part});
+            w.AddJoined({part});
+            expected += codepage::Encode(std::u16string(u"k = ") + std::u16string(part), "windows-1252") + "\r\n" +
+                        codepage::Encode(part, "windows-1252") + "\r\n";
+        }
+    w.TakeFile()->Commit();
+    EXPECT_EQ(dir.Read("out.txt"), expected);
+    munmap(map, 2 * page);
+}
+#endif
 
 }  // namespace

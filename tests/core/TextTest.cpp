@@ -63,6 +63,25 @@ TEST(Fields, MatchesExStringInSkipMode) {
     }
 }
 
+// Rows longer than the splitter's blocks: words and runs of delimiters across their edges.
+TEST(Fields, MatchesExStringAcrossBlocks) {
+    std::mt19937 gen(11);
+    const char16_t alphabet[] = u";ab;\u013B;x";
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string s;
+        const int len = static_cast<int>(gen() % 70);
+        const unsigned spread = 1 + round % 7;  // fewer delimiters in later rounds
+        for (int i = 0; i < len; ++i) s.push_back(gen() % spread == 0 ? u';' : alphabet[gen() % 7]);
+        Fields f;
+        f.Split(std::u16string(len / 2, u'q') + u';');  // a row before leaves nothing behind
+        f.Split(s);
+        int words = 0;
+        while (!ExString(s, words + 1, u';', true).empty()) ++words;
+        ASSERT_EQ(f.Count(), words) << ToUtf8(s);
+        for (int n = -1; n <= words + 2; ++n) ASSERT_EQ(f[n], ExString(s, n, u';', true)) << ToUtf8(s) << " #" << n;
+    }
+}
+
 TEST(Fields, HugeRowOfSeparatorsSplitsOnce) {
     const std::u16string s(1000000, u';');
     const Fields f(s);
