@@ -394,7 +394,19 @@ void AtomicFile::Discard() noexcept {
 
 void AtomicFile::Write(std::string_view bytes) {
     Observe(SaveStep::Write, target_);
-    if (!WriteAll(static_cast<int>(handle_), bytes)) Fail(errno);
+    const int fd = static_cast<int>(handle_);
+    if (!WriteAll(fd, bytes)) Fail(errno);
+    written_ += bytes.size();
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A large file starts on its way to the disk while the rest is written, so that the flush
+    // before the commit has little left to wait for. Only a start: the flush reports failures.
+    constexpr unsigned long long kWriteBehind = 8 << 20;
+    if (written_ - started_ >= kWriteBehind) {
+        ::sync_file_range(fd, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+#endif
 }
 
 void AtomicFile::Prepare() {
