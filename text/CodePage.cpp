@@ -194,10 +194,13 @@ void Codec::DecodeTo(std::string_view bytes, char16_t* out) const {
     const size_t n = bytes.size();
     size_t i = 0;
     // Sheets are mostly ASCII: sixteen such bytes widen at once.
-    if (simd::kVectors && table_->asciiSame)
+    if (simd::kVectors && table_->asciiSame && n >= 16) {
         for (; i + 16 <= n; i += 16)
             if (!simd::WidenAscii16(in + i, out + i))
                 for (size_t k = i; k < i + 16; ++k) out[k] = table_->single[in[k]];
+        // The last sixteen again, overlapping what is written (an ASCII byte is the same character).
+        if (i < n && simd::WidenAscii16(in + n - 16, out + n - 16)) i = n;
+    }
     for (; i < n; ++i) out[i] = table_->single[in[i]];
 }
 

@@ -19,13 +19,6 @@ Sheet::Encoding EncodingOf(std::string_view head) {
     return Sheet::Encoding::Ansi;
 }
 
-size_t LineEnd(const char* p, size_t from, size_t n) { return simd::FindLineEnd(p, from, n); }
-
-size_t LineEnd(const char16_t* p, size_t from, size_t n) {
-    while (from < n && p[from] != u'\r' && p[from] != u'\n') ++from;
-    return from;
-}
-
 // A buffer of units that holds `bytes` bytes.
 std::unique_ptr<char16_t[]> UnitBuffer(size_t bytes) {
     return std::unique_ptr<char16_t[]>(new char16_t[bytes / 2 + 1]);
@@ -48,10 +41,19 @@ void Sheet::Index(const C* p, size_t n) {
     const double ends = static_cast<double>(std::count(p, p + sample, C('\n')) + 1);
     starts_.Reserve(static_cast<size_t>(static_cast<double>(n) / static_cast<double>(sample) * ends * 1.05) + 2, n);
     starts_.Push(0);
-    for (size_t i = LineEnd(p, 0, n); i < n; i = LineEnd(p, i, n)) {
-        if (p[i] == C('\r') && i + 1 < n && p[i + 1] == C('\n')) ++i;
-        starts_.Push(++i);
+    // A line starts after an LF, and after a CR that no LF follows.
+    size_t i = 0;
+    if constexpr (sizeof(C) == 1) {
+        for (; i + 64 < n; i += 64) {  // the byte after the block tells about a CR at its end
+            uint64_t cr, lf;
+            simd::LineEnds64(p + i, cr, lf);
+            const uint64_t lfNext = lf >> 1 | static_cast<uint64_t>(p[i + 64] == '\n') << 63;
+            for (uint64_t e = lf | (cr & ~lfNext); e; e &= e - 1)
+                starts_.Push(i + static_cast<size_t>(std::countr_zero(e)) + 1);
+        }
     }
+    for (; i < n; ++i)
+        if (p[i] == C('\n') || (p[i] == C('\r') && !(i + 1 < n && p[i + 1] == C('\n')))) starts_.Push(i + 1);
     if (starts_[starts_.Size() - 1] < n) starts_.Push(n);  // a last line without a line end
 }
 

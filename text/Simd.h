@@ -13,19 +13,23 @@
 
 namespace rs::simd {
 
-// Position of the first CR or LF in p[from, n), or n.
-inline size_t FindLineEnd(const char* p, size_t from, size_t n) {
-    size_t i = from;
+// Bits of the line ends in the 64 bytes at p: bit i of cr where p[i] is a CR, of lf where an LF.
+inline void LineEnds64(const char* p, uint64_t& cr, uint64_t& lf) {
 #ifdef ROWSMITH_SSE2
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
-        if (m) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    const __m128i r = _mm_set1_epi8('\r'), n = _mm_set1_epi8('\n');
+    cr = lf = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        cr |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, r)))) << (16 * k);
+        lf |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, n)))) << (16 * k);
+    }
+#else
+    cr = lf = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        cr |= static_cast<uint64_t>(p[i] == '\r') << i;
+        lf |= static_cast<uint64_t>(p[i] == '\n') << i;
     }
 #endif
-    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
-    return i;
 }
 
 // Bit i set where p[i] == d, for the sixteen characters at p.
@@ -134,14 +138,11 @@ inline constexpr size_t kNarrowSlack = 0;
 
 // Writes the parts one after another as their bytes to out and returns the end when every
 // character is ASCII; nullptr otherwise, and the bytes written are of no use. out needs room for
-// the parts' characters and kNarrowSlack bytes more.
+// the parts' characters and kNarrowSlack bytes more. Nothing is read past a part's end.
 inline char* NarrowJoined(const std::u16string_view* parts, size_t count, char* out) {
 #ifdef ROWSMITH_SSE2
-    // A part shorter than a vector is read whole from where it starts, unless that could touch
-    // the next page; the lanes past its end are masked out.
-    constexpr uintptr_t kPage = 4096;
-    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     __m128i acc = _mm_setzero_si128();
+    unsigned few = 0;  // what parts of one to three characters hold
     for (size_t k = 0; k < count; ++k) {
         const char16_t* p = parts[k].data();
         const size_t n = parts[k].size();
@@ -155,23 +156,25 @@ inline char* NarrowJoined(const std::u16string_view* parts, size_t count, char* 
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8));
             acc = _mm_or_si128(acc, c);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), _mm_packus_epi16(c, c));
+        } else if (n >= 4) {
+            // The first four and the last four.
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 4));
+            acc = _mm_or_si128(acc, _mm_or_si128(a, b));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, a));
+            const int wb = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
+            std::memcpy(out + n - 4, &wb, 4);
         } else if (n > 0) {
-            if ((reinterpret_cast<uintptr_t>(p) & (kPage - 1)) <= kPage - 16) {
-                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                c = _mm_and_si128(c, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n)), lanes));
-                acc = _mm_or_si128(acc, c);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(c, c));
-            } else {
-                unsigned any = 0;
-                for (size_t i = 0; i < n; ++i) {
-                    any |= p[i];
-                    out[i] = static_cast<char>(p[i]);
-                }
-                acc = _mm_or_si128(acc, _mm_cvtsi32_si128(static_cast<int>(any)));
-            }
+            // The first, middle and last cover one to three.
+            const unsigned a = p[0], b = p[n / 2], c = p[n - 1];
+            few |= a | b | c;
+            out[0] = static_cast<char>(a);
+            out[n / 2] = static_cast<char>(b);
+            out[n - 1] = static_cast<char>(c);
         }
         out += n;
     }
+    acc = _mm_or_si128(acc, _mm_cvtsi32_si128(static_cast<int>(few)));
     const __m128i high = _mm_and_si128(acc, _mm_set1_epi16(static_cast<short>(0xFF80)));
     return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF ? out : nullptr;
 #else

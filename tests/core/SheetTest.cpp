@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace rs;
 using rs::test::AllLines;
 using rs::test::TempDir;
@@ -87,6 +89,39 @@ TEST(Sheet, FieldsKeepTheirLine) {
     EXPECT_EQ(rows[1][2], u"d");
     EXPECT_EQ(rows[2][2], u"d");
     EXPECT_EQ(read[1], u"a");
+}
+
+// Lines of every length around the index's 64-byte blocks, ended by CR, LF or CR LF (a CR LF
+// split between two blocks too), in each encoding a sheet comes in; the decode's 16-character
+// blocks and their ends are crossed as well.
+TEST(Sheet, LineEndsAtEveryPlace) {
+    std::mt19937 gen(5);
+    const char* const ends[] = {"\r", "\n", "\r\n"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::u16string> lines;
+        std::string bytes;
+        const int count = 1 + static_cast<int>(gen() % 12);
+        bool afterCR = false;
+        for (int k = 0; k < count; ++k) {
+            // After a lone CR an empty line ended by an LF would make one CR LF.
+            const size_t len = (afterCR ? 1 : 0) + gen() % 140;
+            std::u16string line;
+            for (size_t i = 0; i < len; ++i) line.push_back(i % 37 == 36 ? u'\u00E9' : static_cast<char16_t>(u'a' + i % 26));
+            const char* end = ends[gen() % 3];
+            const bool last = k + 1 == count;
+            if (last && gen() % 2) end = "";  // a last line without a line end
+            for (const char16_t c : line) bytes += c == u'\u00E9' ? '\xE9' : static_cast<char>(c);
+            bytes += end;
+            afterCR = std::string_view(end) == "\r";
+            if (!(last && line.empty() && !*end)) lines.push_back(line);
+        }
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        Sheet s;
+        s.LoadFromBytes(bytes);
+        EXPECT_EQ(AllLines(s), lines);
+        s.LoadFromBytes("\xEF\xBB\xBF" + codepage::Encode(codepage::Decode(bytes, "windows-1252"), "utf-8"));
+        EXPECT_EQ(AllLines(s), lines);
+    }
 }
 
 }  // namespace
