@@ -1,7 +1,7 @@
 // Loading, splitting and saving a large sheet: the path every generator takes.
 #include "text/CodePage.h"
 #include "text/Fields.h"
-#include "text/LineList.h"
+#include "text/OutputWriter.h"
 #include "text/Sheet.h"
 #include "text/Utf.h"
 
@@ -38,8 +38,7 @@ void OnSheet(benchmark::State& state, Work work) {
 
 void LoadSplitSave(benchmark::State& state) {
     OnSheet(state, [](const rs::Sheet& rows, const std::filesystem::path& folder) {
-        rs::LineList out;
-        out.Reserve(static_cast<size_t>(rows.Count()));
+        rs::OutputWriter out(rs::FromUtf8((folder / "rowsmith-bench-out.ini").string()));
         rs::Fields f;
         std::u16string line;
         for (int i = 1; i < rows.Count(); ++i) {
@@ -48,7 +47,7 @@ void LoadSplitSave(benchmark::State& state) {
             for (int j = 1; j <= f.Count(); ++j) line.append(f[j]).push_back(u'|');
             out.Add(line);
         }
-        out.SaveToFile(rs::FromUtf8((folder / "rowsmith-bench-out.ini").string()));
+        out.TakeFile()->Commit();
         benchmark::DoNotOptimize(out.Count());
     });
 }

@@ -5,7 +5,7 @@
 #include "generators/Generator.h"
 #include "text/CodePage.h"
 #include "text/Fields.h"
-#include "text/LineList.h"
+#include "text/Sheet.h"
 #include "text/Utf.h"
 
 #include <benchmark/benchmark.h>
@@ -74,7 +74,7 @@ std::u16string Sheet(const Shape& s, long long size) {
 void Load(benchmark::State& state, const Shape* s) {
     const std::u16string sheet = Sheet(*s, state.range(0));
     for (auto _ : state) {
-        rs::LineList l;
+        rs::Sheet l;
         l.LoadFromFile(sheet);
         benchmark::DoNotOptimize(l.Count());
     }
@@ -83,13 +83,13 @@ void Load(benchmark::State& state, const Shape* s) {
 }
 
 void Split(benchmark::State& state, const Shape* s) {
-    rs::LineList l;
+    rs::Sheet l;
     l.LoadFromFile(Sheet(*s, state.range(0)));
     for (auto _ : state) {
         long long fields = 0;
         rs::Fields f;
         for (int i = 0; i < l.Count(); ++i) {
-            f.Split(l[i]);
+            f.Read(l, i);
             fields += f.Count();
         }
         benchmark::DoNotOptimize(fields);

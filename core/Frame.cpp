@@ -53,14 +53,13 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFil
         rows.LoadFromFile(request.inputFile);
         RunContext ctx(request.outputPath, reporter);
         Walk walk{reporter, rows.Count()};
-        const Outputs outputs = [&] {
+        {
             const WalkScope scope(walk);
             reporter.Progress(0, walk.rows);
-            return g.run(rows, request.settings, ctx);
-        }();
+            g.run(rows, request.settings, ctx);
+        }
         reporter.Progress(walk.rows, walk.rows);
         ctx.CommitStreams();
-        for (const auto& o : outputs) ctx.Save(o.name, o.lines);
         ctx.CommitSaves();
         return RunStatus::Ok;
     } catch (const RunAborted&) {

@@ -10,9 +10,8 @@
 
 namespace rs {
 
-// rows: the loaded input file. The outputs it streams (ctx.Stream), then the ones it returns,
-// are saved in order after the walk; a generator that must write during its walk calls
-// ctx.Save itself.
+// rows: the loaded input file. The outputs it streams (ctx.Stream) are saved in order after the
+// walk; a generator that must write during its walk saves them itself (ctx.SaveInBatch).
 using GeneratorFn = Outputs (*)(const Sheet& rows, const Settings& settings, RunContext& ctx);
 
 struct GeneratorSpec {

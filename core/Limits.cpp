@@ -1,7 +1,7 @@
 #include "core/Limits.h"
 
 #include "text/Failure.h"
-#include "text/LineList.h"
+#include "text/OutputWriter.h"
 #include "text/QMProcUtils.h"
 #include "text/Utf.h"
 
@@ -9,8 +9,8 @@
 
 namespace rs {
 
-void SetMaxOutputLines(long long n) { LineList::SetMaxLines(n); }
-long long MaxOutputLines() { return LineList::MaxLines(); }
+void SetMaxOutputLines(long long n) { OutputWriter::SetMaxLines(n); }
+long long MaxOutputLines() { return OutputWriter::MaxLines(); }
 
 void RequireOutputLines(long long lines) {
     if (lines > MaxOutputLines()) ThrowOutputTooLarge(MaxOutputLines());

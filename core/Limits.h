@@ -8,7 +8,7 @@ namespace rs {
 bool IsPlainFileName(std::u16string_view name);
 void RequirePlainFileName(std::u16string_view name);
 
-// Longest output list that may be saved.
+// Most lines an output may have (the writers' cap, OutputWriter::MaxLines).
 void SetMaxOutputLines(long long n);
 long long MaxOutputLines();
 // For a generator that knows its line count before it builds: "Output too large (...)" early.

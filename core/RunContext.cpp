@@ -1,6 +1,5 @@
 #include "core/RunContext.h"
 
-#include "core/Limits.h"
 #include "text/Files.h"
 
 #include <algorithm>
@@ -18,31 +17,18 @@ void RunContext::Message(const std::u16string& text) {
     reporter_.Message(text);
 }
 
-void RunContext::Save(std::u16string_view name, const LineList& lines) {
-    SaveInBatch(name, lines);
-    CommitSaves();
-}
+std::u16string RunContext::PathOf(std::u16string_view name) const { return files::Join(folder_, name); }
 
-void RunContext::SaveInBatch(std::u16string_view name, const LineList& lines) {
-    try {
-        RequireOutputLines(lines.Count());
-        auto f = std::make_unique<files::AtomicFile>(files::Join(folder_, name));
-        lines.WriteTo(*f);
-        batch_.push_back(std::move(f));
-    } catch (...) {
-        CommitSaves();  // the files written before this one stay
-        throw;
-    }
-    if (batch_.size() >= batchFiles_) CommitSaves();
-}
-
-void RunContext::SaveInBatch(OutputWriter& streamed) {
+void RunContext::SaveInBatch(OutputWriter& lines) {
+    std::unique_ptr<OutputWriter> streamed;
     const auto s = std::find_if(streams_.begin(), streams_.end(),
-                                [&](const Streamed& t) { return t.writer.get() == &streamed; });
-    const std::unique_ptr<OutputWriter> writer = std::move(s->writer);
-    streams_.erase(s);
+                                [&](const Streamed& t) { return t.writer.get() == &lines; });
+    if (s != streams_.end()) {
+        streamed = std::move(s->writer);
+        streams_.erase(s);
+    }
     try {
-        batch_.push_back(writer->TakeFile());
+        batch_.push_back(lines.TakeFile());
     } catch (...) {
         CommitSaves();  // the files written before this one stay
         throw;
@@ -74,7 +60,7 @@ void RunContext::Saved(const std::u16string& target) {
 }
 
 OutputWriter& RunContext::Stream(std::u16string_view name, bool onlyWithLines) {
-    streams_.push_back({std::make_unique<OutputWriter>(files::Join(folder_, name)), onlyWithLines});
+    streams_.push_back({std::make_unique<OutputWriter>(PathOf(name)), onlyWithLines});
     return *streams_.back().writer;
 }
 
@@ -88,10 +74,6 @@ void RunContext::CommitStreams() {
         batch_.push_back(s.writer->TakeFile());
         CommitSaves();
     }
-}
-
-std::u16string RunContext::SaveTempFile(std::u16string_view stem, const LineList& lines) {
-    return files::WriteNewTempFile(stem, u".txt", lines.ToBytes());
 }
 
 }  // namespace rs

@@ -1,8 +1,7 @@
 #pragma once
-// What a generator's run may do besides returning its outputs: save early, stream, show a message.
+// What a generator's run may do: stream its outputs, save early, show a message.
 #include "core/Reporter.h"
 #include "text/Files.h"
-#include "text/LineList.h"
 #include "text/OutputWriter.h"
 
 #include <memory>
@@ -19,21 +18,19 @@ public:
     const std::u16string& OutputFolder() const { return folder_; }
     // Shows a message once the files saved before it are in place.
     void Message(const std::u16string& text);
-    // Saves now, as output folder + separator + name (the one save path of every run).
-    void Save(std::u16string_view name, const LineList& lines);
-    // Writes now; the file replaces its target with the others of its batch, at the latest on
-    // CommitSaves. For runs that save thousands of files: one flush for a whole batch.
-    void SaveInBatch(std::u16string_view name, const LineList& lines);
+    // Output folder + separator + name: the one save path of every run.
+    std::u16string PathOf(std::u16string_view name) const;
     void CommitSaves();
     // An output whose lines are written as the walk makes them; the frame commits the streamed
     // outputs after the walk, in the order they were opened. With onlyWithLines an output that
     // got no line is not written at all (an earlier file of that name stays).
     OutputWriter& Stream(std::u16string_view name, bool onlyWithLines = false);
-    // A streamed output saved now, in the batch, as SaveInBatch saves a list; the frame leaves it.
-    void SaveInBatch(OutputWriter& streamed);
+    // An output saved now, in the batch: a streamed one leaves the frame's list; a writer of the
+    // run's own (one that Restarts from file to file) stays the run's. The batch's files replace
+    // their targets at the latest on CommitSaves; for runs that save thousands of files, one
+    // flush for a whole batch.
+    void SaveInBatch(OutputWriter& lines);
     void CommitStreams();
-    // A new file in the temporary folder; returns its path.
-    std::u16string SaveTempFile(std::u16string_view stem, const LineList& lines);
 
 private:
     void Saved(const std::u16string& target);

@@ -14,7 +14,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS = ROOT / "fuzz" / "corpus"
 EX = ROOT / "examples"
 
-# Pages in the order of linelist_fuzz.cpp's kPages: byte 0 of an input picks one.
+# Pages in the order of sheet_fuzz.cpp's kPages: byte 0 of an input picks one.
 PAGES = ["1252", "1250", "1251", "1253", "1254", "1255", "1256", "1257", "1258", "874",
          "932", "936", "949", "950", "utf-8"]
 
@@ -210,7 +210,7 @@ for g, items in runs.items():
     for name, sets, sheet in items:
         (d / f"seed-{name}").write_bytes(settings(*sets) + sheet)
 
-# LineList: marks, line ends and pages.
+# Sheet and writer: marks, line ends and pages.
 sample = (EX / "convert/units.csv").read_bytes()
 text = "Ελλάδα;Россия;Polska Łódź;Türkiye;עברית;عربي;Lietuva;Việt;ไทย;日本語;中文;한국어;繁體"
 ll = {
@@ -233,7 +233,7 @@ ll = {
     "empty-cells": page("1252") + b";" * 2000,
     "cr-only": page("1252") + b"\r" * 2000,
 }
-d = CORPUS / "linelist"
+d = CORPUS / "sheet"
 d.mkdir(parents=True, exist_ok=True)
 for old in d.glob("seed-*"):
     old.unlink()

@@ -6,7 +6,7 @@
 #include "text/QMProcUtils.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <vector>
 
 namespace rs {
 
@@ -40,12 +40,11 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
                 u"data to be sure no invisible 'ghost' characters are there.)" +
                 u"\n\n" + u"Data: " + Datas);
     const Fields keys(Keys), data(Datas);
-    LineList dump;
-    dump.SetLimit(SIZE_MAX);  // no output: one line per key
-    for (int j = 1; j <= std::max(wc, n); ++j) dump.Add(u"KEYS: " + keys.Get(j) + u"  DATA: " + data.Get(j));
+    OutputWriter dump(OutputWriter::InTempFolder{u"Dump-", u".txt"});  // one line per key
+    for (int j = 1; j <= std::max(wc, n); ++j) dump.AddJoined({u"KEYS: ", keys.Get(j), u"  DATA: ", data.Get(j)});
     std::u16string path;
     try {
-        path = ctx.SaveTempFile(u"Dump-", dump);
+        path = dump.CloseTempFile();
     } catch (const files::FileFailure& f) {
         // The dump has no name to show, only the reason.
         ctx.Message(u"Exception in line " + Datas + u"\n" + f.reason());
@@ -62,11 +61,10 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
     const int FirstLine = Number(set.edStartLine);
     const std::u16string Keys(slCSVFile.Get(static_cast<long long>(FirstLine) - 1));
     const int wc = RxEW_GetWordCount(Keys, u';');
-    LineList slKeys;
-    slKeys.SetLimit(SIZE_MAX);  // no output: the key line's fields
+    std::vector<std::u16string> slKeys;
     {
         const Fields keyFields(Keys);
-        for (int j = 1; j <= wc; ++j) slKeys.Add(keyFields.Get(j));
+        for (int j = 1; j <= wc; ++j) slKeys.push_back(keyFields.Get(j));
     }
     std::vector<bool> keySkipped(static_cast<size_t>(wc));
     for (int j = 0; j < wc; ++j) keySkipped[static_cast<size_t>(j)] = Pos(u"\u00A7", slKeys[j]) > 0;
@@ -78,16 +76,16 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
     const int aliasColumn = Number(set.edAlias);
     const std::u16string& sep = set.edKeyToValueSeparator;
 
-    LineList slOutput;
+    // One writer for every row's file: a row costs no buffer of its own.
+    OutputWriter slOutput{std::u16string()};
     OutputWriter& slAliases = ctx.Stream(set.edOutputExt + u"_" + u"Alias.ini");
     // Only the alias file: a row's own lines are just counted, against the cap they would meet.
-    const long long rowCap = std::max(0LL, LineList::MaxLines());
+    const long long rowCap = std::max(0LL, OutputWriter::MaxLines());
     std::u16string Datas;
     Fields row;
     try {
         for (int i = FirstLine; i < slCSVFile.Count(); ++i) {
             WalkedRows(i);
-            slOutput.Clear();
             slCSVFile.Read(i, Datas);
             while (!Datas.empty() && Datas.back() == u';') Datas.pop_back();
             if (!Datas.empty() && !IsDigit(Datas[0])) continue;
@@ -96,22 +94,24 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
             if (TrimmedView(Datas).empty()) continue;
             if (RxEW_GetWordCount(Datas, u';') < wc) ShortRow(ctx, i, Keys, wc, Datas);
             row.Split(std::u16string_view(Datas));
+            if (!set.ckOnlyAlias) {
+                // Named first: a long row's lines may go to its file before the last one.
+                std::u16string FileName;
+                for (int c : nameColumns) FileName += row[c];
+                FileName = ReplaceAccents(FileName);
+                FileName += u"." + set.edOutputExt;
+                ConvertToValidFileName(FileName);
+                slOutput.Restart(ctx.PathOf(FileName));
+            }
             long long rowLines = 0;
             for (int j = 1; j <= wc; ++j) {
                 const std::u16string_view V = row[j];
                 if (UpperEquals(V, u"NULL") || V == u"?") continue;
                 if (keySkipped[static_cast<size_t>(j - 1)]) continue;
                 if (!set.ckOnlyAlias) slOutput.AddJoined({slKeys[j - 1], sep, V});
-                else if (rowLines++ >= rowCap) ThrowOutputTooLarge(LineList::MaxLines());
+                else if (rowLines++ >= rowCap) ThrowOutputTooLarge(OutputWriter::MaxLines());
             }
-            if (!set.ckOnlyAlias) {
-                std::u16string FileName;
-                for (int c : nameColumns) FileName += row[c];
-                FileName = ReplaceAccents(FileName);
-                FileName += u"." + set.edOutputExt;
-                ConvertToValidFileName(FileName);
-                ctx.SaveInBatch(FileName, slOutput);
-            }
+            if (!set.ckOnlyAlias) ctx.SaveInBatch(slOutput);
             slAliases.AddJoined({u"$", row[aliasColumn], sep, row[1]});
         }
         ctx.SaveInBatch(slAliases);

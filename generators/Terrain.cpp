@@ -40,22 +40,19 @@ std::u16string_view Field(const Fields& f, long long n) {
     return n > f.Count() ? std::u16string_view{} : f[static_cast<int>(n)];
 }
 
-std::u16string Join(std::u16string_view a, std::u16string_view sep, std::u16string_view b) {
-    std::u16string s;
-    s.reserve(a.size() + sep.size() + b.size());
-    s.append(a).append(sep).append(b);
-    return s;
-}
+// A name from the sheet is checked after the reads, as when the file was saved after them; until
+// then the lines of a name that is not plain go to a file of this name that is never committed.
+constexpr std::u16string_view kDefaultName = u"Terrain.ter";
 
-Output MakeTerrainFile(const Sheet& slCSVFile, const TerrainSettings& set) {
-    Output out;
-    LineList& Script = out.lines;
+void MakeTerrainFile(const Sheet& slCSVFile, const TerrainSettings& set, RunContext& ctx) {
     const std::u16string FileName = Fields(Line(slCSVFile, set.FileNameLine)).Get(2);
     const std::u16string UID = Fields(Line(slCSVFile, set.UIDLine)).Get(2);
+    const std::u16string name = UID + FileName + u".ter";
+    OutputWriter& Script = ctx.Stream(IsPlainFileName(name) ? name : kDefaultName);
 
     for (long long i = 1; i <= set.LastLineUK; ++i) {
         const Fields f(Line(slCSVFile, i));
-        if (f[2] != u"NULL") Script.Add(Join(f[1], u" = ", f[2]));
+        if (f[2] != u"NULL") Script.AddJoined({f[1], u" = ", f[2]});
     }
 
     if (set.NumWeathers > 0) {
@@ -67,37 +64,30 @@ Output MakeTerrainFile(const Sheet& slCSVFile, const TerrainSettings& set) {
         keyRows.reserve(static_cast<size_t>(std::min<long long>(moves + various, slCSVFile.Count())));
         for (long long k = 1; k <= moves + various; ++k) keyRows.emplace_back(Line(slCSVFile, set.WeatherLine + k));
 
-        // The size is known before building: a weather count in the millions must not fill memory first.
+        // The size is known before building: a weather count in the millions must not fill the disk first.
         long long lines = Script.Count() + set.NumWeathers * (2 + static_cast<long long>(keyRows.size()));
         for (const Fields& f : keyRows)
             for (int j = 2; j <= f.Count() && j - 1 <= set.NumWeathers; ++j) lines -= f[j] == u"NULL";
         RequireOutputLines(lines);
-        Script.Reserve(static_cast<size_t>(lines));
 
         for (long long w = 1; w <= set.NumWeathers; ++w) {
             const std::u16string_view WeatherLabel = Field(labels, w);
-            Script.Add(Join(u"{", WeatherLabel, u"}"));
+            Script.AddJoined({u"{", WeatherLabel, u"}"});
             for (const Fields& f : keyRows) {
                 const std::u16string_view value = Field(f, w + 1);
                 if (value == u"NULL") continue;
-                std::u16string line;
-                line.reserve(5 + f[1].size() + value.size());
-                line.append(u"  ").append(f[1]).append(u" = ").append(value);
-                Script.Add(std::move(line));
+                Script.AddJoined({u"  ", f[1], u" = ", value});
             }
-            Script.Add(Join(u"{/", WeatherLabel, u"}"));
+            Script.AddJoined({u"{/", WeatherLabel, u"}"});
         }
     }
 
-    out.name = UID + FileName + u".ter";
-    RequirePlainFileName(out.name);
-    return out;
+    RequirePlainFileName(name);
 }
 
-Outputs RunTerrain(const Sheet& rows, const Settings& settings, RunContext&) {
-    Outputs outs;
-    outs.push_back(MakeTerrainFile(rows, TerrainSettings(settings)));
-    return outs;
+Outputs RunTerrain(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    MakeTerrainFile(rows, TerrainSettings(settings), ctx);
+    return {};
 }
 
 GeneratorSpec MakeSpec() {

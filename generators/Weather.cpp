@@ -15,8 +15,6 @@ enum class WeatherLayout {
     CalendarMonths  // "Make Script KTR - SAV and others...": one weather column, one percentage per month
 };
 
-// The frame's limit on an output list, checked before the lines are built.
-
 const char16_t* const kMonths[12] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
                                      u"July",    u"August",   u"September", u"October", u"November", u"December"};
 
@@ -27,9 +25,13 @@ std::u16string Line(const Sheet& rows, long long line) {
     return rows[static_cast<int>(index)];
 }
 
-Output MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n) {
-    Output out;
+// A name from the sheet is checked after the reads, as when the file was saved after them; until
+// then the lines of a name that is not plain go to a file of this name that is never committed.
+constexpr std::u16string_view kDefaultName = u"WeatherPatterns.ini";
+
+void MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n, RunContext& ctx) {
     const std::u16string FileName = Fields(Line(slCSVFile, 2)).Get(2);
+    const std::u16string name = u"WeatherPatterns_" + FileName + u".ini";
 
     // Every month reads the same lines, so each is split once, in the order the months read them.
     Fields monthLine;
@@ -40,7 +42,7 @@ Output MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n) 
     for (long long i = 7; i <= last; ++i) terrainRows.emplace_back(Line(slCSVFile, i));
     RequireOutputLines(12 * static_cast<long long>(terrainRows.size()));
 
-    out.lines.Reserve(12 * terrainRows.size());
+    OutputWriter& out = ctx.Stream(IsPlainFileName(name) ? name : kDefaultName);
     const bool named = layout == WeatherLayout::NamedMonths;
     for (int m = 1; m <= 12; ++m) {
         const std::u16string_view MonthName = named ? monthLine[2 * m] : std::u16string_view(kMonths[m - 1]);
@@ -55,25 +57,21 @@ Output MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n) 
             line.append(u"|").append(WeatherName).append(u"|").append(WeatherPerc);
             // The whole line loses its "$" (DeleteChar), in place.
             std::erase(line, u'$');
-            out.lines.Add(std::move(line));
+            out.Add(line);
         }
     }
 
-    out.name = u"WeatherPatterns_" + FileName + u".ini";
-    RequirePlainFileName(out.name);
-    return out;
+    RequirePlainFileName(name);
 }
 
-Outputs RunWeather(const Sheet& rows, const Settings& settings, RunContext&) {
-    Outputs outs;
-    outs.push_back(MakeWeatherPatterns(rows, WeatherLayout::NamedMonths, settings.Number("edTerrainsCat")));
-    return outs;
+Outputs RunWeather(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    MakeWeatherPatterns(rows, WeatherLayout::NamedMonths, settings.Number("edTerrainsCat"), ctx);
+    return {};
 }
 
-Outputs RunWeather2(const Sheet& rows, const Settings& settings, RunContext&) {
-    Outputs outs;
-    outs.push_back(MakeWeatherPatterns(rows, WeatherLayout::CalendarMonths, settings.Number("edTerrainsCat2")));
-    return outs;
+Outputs RunWeather2(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    MakeWeatherPatterns(rows, WeatherLayout::CalendarMonths, settings.Number("edTerrainsCat2"), ctx);
+    return {};
 }
 
 GeneratorSpec MakeWeatherSpec() {

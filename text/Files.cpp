@@ -501,7 +501,7 @@ size_t BatchFiles() {
     return std::clamp<size_t>(static_cast<size_t>(open.rlim_cur / 4), 64, 4096);
 }
 
-std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
+NewTempFile::NewTempFile(std::u16string_view stem, std::u16string_view ext) : handle_(-1) {
     std::error_code ec;
     std::string folder = std::filesystem::temp_directory_path(ec).native();
     if (ec) {
@@ -512,15 +512,33 @@ std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ex
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string made;
     const int fd = CreateExclusive(folder + "/" + NativeOf(stem), NativeOf(ext), made, 0600);
-    if (fd < 0) Fail(u"Cannot create file", FromPath(made), errno);
-    int err = 0;
-    if (!WriteAll(fd, bytes)) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (err) {
-        ::unlink(made.c_str());
-        Fail(u"Cannot create file", FromPath(made), err);
-    }
-    return FromPath(made);
+    path_ = FromPath(made);
+    if (fd < 0) files::Fail(u"Cannot create file", path_, errno);
+    handle_ = fd;
+    open_ = true;
+}
+
+NewTempFile::~NewTempFile() {
+    if (!open_) return;
+    ::close(static_cast<int>(handle_));
+    ::unlink(NativeOf(path_).c_str());
+}
+
+void NewTempFile::Fail(int err) {
+    if (open_) ::close(static_cast<int>(handle_));
+    open_ = false;
+    ::unlink(NativeOf(path_).c_str());
+    files::Fail(u"Cannot create file", path_, err);
+}
+
+void NewTempFile::Write(std::string_view bytes) {
+    if (!WriteAll(static_cast<int>(handle_), bytes)) Fail(errno);
+}
+
+std::u16string NewTempFile::Close() {
+    open_ = false;
+    if (::close(static_cast<int>(handle_)) != 0) Fail(errno);
+    return path_;
 }
 
 #else  // _WIN32
@@ -682,7 +700,7 @@ void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& 
     for (AtomicFile* f : files) f->Commit();
 }
 
-std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
+NewTempFile::NewTempFile(std::u16string_view stem, std::u16string_view ext) : handle_(0) {
     std::error_code ec;
     std::wstring folder = std::filesystem::temp_directory_path(ec).native();
     if (ec) {
@@ -692,18 +710,41 @@ std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ex
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     std::wstring made;
     HANDLE h = CreateExclusive(folder + L"\\" + NativeOf(stem), NativeOf(ext), made, 0);
-    const std::u16string madeU(made.begin(), made.end());
-    if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot create file", madeU, static_cast<int>(GetLastError()));
-    DWORD err = 0;
-    if (!WriteAllHandle(h, bytes)) err = GetLastError();
-    if (!CloseHandle(h) && !err) err = GetLastError();
-    if (err) {
-        DeleteFileW(made.c_str());
-        Fail(u"Cannot create file", madeU, static_cast<int>(err));
-    }
-    return madeU;
+    path_.assign(made.begin(), made.end());
+    if (h == INVALID_HANDLE_VALUE) files::Fail(u"Cannot create file", path_, static_cast<int>(GetLastError()));
+    handle_ = reinterpret_cast<intptr_t>(h);
+    open_ = true;
+}
+
+NewTempFile::~NewTempFile() {
+    if (!open_) return;
+    CloseHandle(AsHandle(handle_));
+    DeleteFileW(NativeOf(path_).c_str());
+}
+
+void NewTempFile::Fail(int err) {
+    if (open_) CloseHandle(AsHandle(handle_));
+    open_ = false;
+    DeleteFileW(NativeOf(path_).c_str());
+    files::Fail(u"Cannot create file", path_, err);
+}
+
+void NewTempFile::Write(std::string_view bytes) {
+    if (!WriteAllHandle(AsHandle(handle_), bytes)) Fail(static_cast<int>(GetLastError()));
+}
+
+std::u16string NewTempFile::Close() {
+    open_ = false;
+    if (!CloseHandle(AsHandle(handle_))) Fail(static_cast<int>(GetLastError()));
+    return path_;
 }
 
 #endif
+
+std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
+    NewTempFile f(stem, ext);
+    f.Write(bytes);
+    return f.Close();
+}
 
 }  // namespace rs::files

@@ -124,8 +124,27 @@ void ResumeAfterDiscard();
 // The whole file at once, through AtomicFile.
 void WriteAtomic(std::u16string_view path, std::string_view bytes);
 
-// Writes a new file with a unique name in the temporary folder, never through an
-// existing file or link; returns its path. Fails like WriteAtomic.
+// A new file with a unique name (stem + a random part + ext) in the temporary folder, created
+// exclusively, never through an existing file or link, and written piece by piece. Dropped
+// before Close, it is removed. Fails with: Cannot create file "<path>". <reason>
+class NewTempFile {
+public:
+    NewTempFile(std::u16string_view stem, std::u16string_view ext);
+    ~NewTempFile();
+    NewTempFile(const NewTempFile&) = delete;
+    NewTempFile& operator=(const NewTempFile&) = delete;
+    void Write(std::string_view bytes);
+    // Closes the file, which stays; returns its path.
+    std::u16string Close();
+
+private:
+    [[noreturn]] void Fail(int err);
+    std::u16string path_;
+    intptr_t handle_;
+    bool open_ = false;
+};
+
+// The whole file at once, through NewTempFile; returns its path.
 std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes);
 
 // The system's reason for an error number, in English.

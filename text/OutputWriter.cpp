@@ -1,10 +1,11 @@
 #include "OutputWriter.h"
 
 #include "Failure.h"
-#include "LineList.h"
 #include "Simd.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <cstring>
 
 namespace rs {
@@ -12,9 +13,19 @@ namespace rs {
 namespace {
 // What the buffer holds before it goes to the file.
 constexpr size_t kPiece = size_t(1) << 20;
+
+std::atomic<long long> gMaxLines{50000000};
 }  // namespace
 
-OutputWriter::OutputWriter(std::u16string path) : path_(std::move(path)), limit_(LineList::MaxLines()) {
+void OutputWriter::SetMaxLines(long long n) { gMaxLines = n; }
+long long OutputWriter::MaxLines() { return gMaxLines; }
+
+OutputWriter::OutputWriter(InTempFolder name) : OutputWriter(std::u16string()) {
+    tempName_ = std::move(name);
+    limit_ = std::numeric_limits<long long>::max();
+}
+
+OutputWriter::OutputWriter(std::u16string path) : path_(std::move(path)), limit_(MaxLines()) {
     try {
         codec_.emplace(codepage::Ansi());
         asciiSame_ = codec_->AsciiSame();
@@ -40,11 +51,17 @@ void OutputWriter::Flush() {
     used_ = 0;
     if (failure_) return;  // the run fails at TakeFile; the lines are only counted
     try {
-        if (!file_) file_ = std::make_unique<files::AtomicFile>(path_);
-        file_->Write(bytes);
+        if (tempName_) {
+            if (!tempFile_) tempFile_ = std::make_unique<files::NewTempFile>(tempName_->stem, tempName_->ext);
+            tempFile_->Write(bytes);
+        } else {
+            if (!file_) file_ = std::make_unique<files::AtomicFile>(path_);
+            file_->Write(bytes);
+        }
     } catch (...) {
         failure_ = std::current_exception();
         file_.reset();
+        tempFile_.reset();
     }
 }
 
@@ -79,12 +96,29 @@ void OutputWriter::AddJoined(std::initializer_list<std::u16string_view> parts) {
     used_ += static_cast<size_t>(out - start);
 }
 
+void OutputWriter::Restart(std::u16string path) {
+    path_ = std::move(path);
+    used_ = 0;
+    count_ = 0;
+    limit_ = MaxLines();
+    file_.reset();
+    if (codec_) failure_ = nullptr;  // a page that cannot be converted stays so
+}
+
 std::unique_ptr<files::AtomicFile> OutputWriter::TakeFile() {
     Flush();
-    if (count_ > LineList::MaxLines()) ThrowOutputTooLarge(LineList::MaxLines());
+    if (count_ > MaxLines()) ThrowOutputTooLarge(MaxLines());
     if (failure_) std::rethrow_exception(failure_);
     if (!file_) file_ = std::make_unique<files::AtomicFile>(path_);  // an empty output is an empty file
     return std::move(file_);
+}
+
+std::u16string OutputWriter::CloseTempFile() {
+    Flush();
+    if (failure_) std::rethrow_exception(failure_);
+    if (!tempFile_) tempFile_ = std::make_unique<files::NewTempFile>(tempName_->stem, tempName_->ext);
+    const std::unique_ptr<files::NewTempFile> f = std::move(tempFile_);
+    return f->Close();
 }
 
 }  // namespace rs

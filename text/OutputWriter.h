@@ -16,10 +16,15 @@ namespace rs {
 // costs one buffer whatever its size. Nothing replaces the target before TakeFile hands the
 // file over to be committed. A failure of the file itself (it cannot be created, the disk is
 // full) waits for TakeFile, so the walk's own failures come first, as when files were written
-// after the walk. The line cap of output lists (LineList::MaxLines) holds as lines are added.
+// after the walk. The cap on an output's lines (MaxLines) holds as lines are added.
 class OutputWriter {
 public:
     explicit OutputWriter(std::u16string path);
+    // A new file in the temporary folder instead (files::NewTempFile), with no cap on its lines.
+    struct InTempFolder {
+        std::u16string stem, ext;
+    };
+    explicit OutputWriter(InTempFolder name);
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
@@ -31,9 +36,19 @@ public:
     // TakeFile still fails beyond the cap.
     void SetLimit(long long lines) { limit_ = lines; }
     const std::u16string& Path() const { return path_; }
+    // Starts another output as a new writer would, keeping the buffer: for a run that writes
+    // a file a row.
+    void Restart(std::u16string path);
 
     // The temporary file with every line in it, to be committed; the held failure, if any.
     std::unique_ptr<files::AtomicFile> TakeFile();
+    // The file in the temporary folder, closed with every line in it; its path.
+    std::u16string CloseTempFile();
+
+    // The most lines an output may have, for every writer made after: the next one fails with
+    // "Output too large (more than <MaxLines()> lines)", so a run stops before its output fills the disk.
+    static void SetMaxLines(long long n);
+    static long long MaxLines();
 
 private:
     // Room for n more bytes in the buffer.
@@ -49,6 +64,8 @@ private:
     std::u16string joined_;
     std::string lossy_;  // a line with characters the page lacks
     std::unique_ptr<files::AtomicFile> file_;
+    std::optional<InTempFolder> tempName_;  // a file in the temporary folder, not committed
+    std::unique_ptr<files::NewTempFile> tempFile_;
     std::exception_ptr failure_;
     long long count_ = 0;
     long long limit_;

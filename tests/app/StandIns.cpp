@@ -16,13 +16,11 @@ namespace {
 
 // "Settings.txt": one "name=value" line per setting, in the registry's order.
 Outputs EchoSettings(const std::string& generator, const std::vector<std::string>& names, const Sheet& rows,
-                     const Settings& settings) {
-    LineList lines;
+                     const Settings& settings, RunContext& ctx) {
+    OutputWriter& lines = ctx.Stream(std::u16string(generator.begin(), generator.end()) + u".txt");
     lines.Add(u"rows=" + ITS(rows.Count()));
     for (const auto& n : names) lines.Add(std::u16string(n.begin(), n.end()) + u"=" + settings.Text(n));
-    Outputs out;
-    out.push_back({std::u16string(generator.begin(), generator.end()) + u".txt", std::move(lines)});
-    return out;
+    return {};
 }
 
 GeneratorSpec Terrain() {
@@ -44,8 +42,8 @@ GeneratorSpec Terrain() {
     g.texts.push_back({PageText::Kind::Label, "lbTerrainsUse", u"Use Terrains_xxx.xls, one sheet for each export"});
     g.texts.push_back({PageText::Kind::Label, "lbMarkup", u"<----- not <b>bold</b>"});
     g.texts.push_back({PageText::Kind::Note, "MemoTerrain", u"first line \nsecond line"});
-    g.run = [](const Sheet& rows, const Settings& s, RunContext&) {
-        return EchoSettings("terrain", {"edUniquesKeys", "edNumberOfMove", "edName", "ckFlag", "rgGame"}, rows, s);
+    g.run = [](const Sheet& rows, const Settings& s, RunContext& ctx) {
+        return EchoSettings("terrain", {"edUniquesKeys", "edNumberOfMove", "edName", "ckFlag", "rgGame"}, rows, s, ctx);
     };
     return g;
 }
@@ -59,8 +57,8 @@ GeneratorSpec Weather() {
     g.handler = "btMakeWeatherClick";
     g.settings.push_back({"edShared", u"Shared", u"11", SettingKind::Number});
     g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
-    g.run = [](const Sheet& rows, const Settings& s, RunContext&) {
-        return EchoSettings("weather", {"edShared"}, rows, s);
+    g.run = [](const Sheet& rows, const Settings& s, RunContext& ctx) {
+        return EchoSettings("weather", {"edShared"}, rows, s, ctx);
     };
     return g;
 }
@@ -74,10 +72,10 @@ GeneratorSpec Weather2() {
     g.settings.push_back({"edShared", u"Shared again", u"5", SettingKind::Number});
     g.settings.push_back({"edOwn", u"Own", u"x", SettingKind::Text});
     g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
-    g.run = [](const Sheet& rows, const Settings& s, RunContext&) {
+    g.run = [](const Sheet& rows, const Settings& s, RunContext& ctx) {
         ++gWeather2Runs;
         while (gHoldWeather2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return EchoSettings("weather2", {"edShared", "edOwn"}, rows, s);
+        return EchoSettings("weather2", {"edShared", "edOwn"}, rows, s, ctx);
     };
     return g;
 }

@@ -127,6 +127,35 @@ TEST(Convert, ShortRowShowsBothMessagesWritesTheDumpAndStops) {
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"1.ini", "in.csv"}));
 }
 
+// A row's file, or the dump, of more than the piece that goes to disk at once, between short ones.
+TEST(Convert, FilesAndDumpLongerThanAPiece) {
+    const std::string value(1200000, 'v');
+    TempDir dir;
+    auto r = RunGenerator("convert", dir.Write("in.csv", "A;B\n1;" + value + "\n2;y\n3;" + value + "\n"), dir.u16(),
+                          {{"edIndexName", u"1"}, {"edAlias", u"1"}});
+    EXPECT_TRUE(RanCleanly(r));
+    EXPECT_EQ(dir.ReadAllBut("in.csv"), (Files{{"1.ini", Crlf({"A = 1", "B = " + value})},
+                                               {"2.ini", Crlf({"A = 2", "B = y"})},
+                                               {"3.ini", Crlf({"A = 3", "B = " + value})},
+                                               {"ini_Alias.ini", Crlf({"$1 = 1", "$2 = 2", "$3 = 3"})}}));
+
+    std::string keys = "A", row = "1;x", dump;
+    for (int k = 0; k < 100000; ++k) {
+        keys += ";Key" + std::to_string(k);
+        dump += "KEYS: Key" + std::to_string(k) + "  DATA: " + (k == 0 ? "x" : "") + "\r\n";
+    }
+    TempDir dumped;
+    r = RunGenerator("convert", dumped.Write("in.csv", keys + "\n" + row + "\n"), dumped.u16(),
+                     {{"edIndexName", u"1"}});
+    ASSERT_EQ(r.report.messages.size(), 2u);
+    const std::string prefix = "The offending line has been saved in ";
+    ASSERT_EQ(r.report.messages[1].substr(0, prefix.size()), prefix);
+    const std::filesystem::path file = files::ToPath(FromUtf8(r.report.messages[1].substr(prefix.size())));
+    const std::string bytes = test::ReadBytes(file);
+    std::filesystem::remove(file);
+    EXPECT_EQ(bytes, "KEYS: A  DATA: 1\r\n" + dump);
+}
+
 TEST(Convert, FailedSaveShowsTheRowAndKeepsEarlierFiles) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "2.ini");  // the second row's file cannot be created

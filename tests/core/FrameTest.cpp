@@ -16,18 +16,15 @@ using rs::test::TempDir;
 namespace {
 
 // A generator that writes one file per name in its setting, in order, each holding the row count.
-Outputs Echo(const Sheet& rows, const Settings& s, RunContext&) {
-    Outputs out;
+Outputs Echo(const Sheet& rows, const Settings& s, RunContext& ctx) {
     const std::u16string names = s.Text("edNames");
     const Fields f(names);
     for (int i = 1; i <= f.Count(); ++i) {
         if (f[i] == u"FAIL") throw Failure(u"boom");
         RequirePlainFileName(f[i]);
-        Output o{f.Get(i), {}};
-        o.lines.Add(ITS(rows.Count()));
-        out.push_back(std::move(o));
+        ctx.Stream(f[i]).Add(ITS(rows.Count()));
     }
-    return out;
+    return {};
 }
 
 GeneratorSpec EchoSpec(const char* name, bool own) {
@@ -45,11 +42,10 @@ const Registrar echoOwn{[] { return EchoSpec("test-echo-own", true); }};
 // Walks every row, then writes one file.
 const Registrar walks{[] {
     GeneratorSpec g = EchoSpec("test-walk", false);
-    g.run = [](const Sheet& rows, const Settings&, RunContext&) {
+    g.run = [](const Sheet& rows, const Settings&, RunContext& ctx) -> Outputs {
         for (int i = 1; i < rows.Count(); ++i) WalkedRows(i);
-        LineList out;
-        out.Add(u"walked");
-        return OneOutput(u"w.txt", std::move(out));
+        ctx.Stream(u"w.txt").Add(u"walked");
+        return {};
     };
     return g;
 }};

@@ -2,7 +2,6 @@
 #include "text/CodePage.h"
 #include "text/Failure.h"
 #include "text/Files.h"
-#include "text/LineList.h"
 #include "text/OutputWriter.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +32,9 @@ std::string FailureOf(const std::function<void()>& f) {
     return "no failure";
 }
 
-// A streamed output holds the bytes that saving the same lines as a list writes, in every page,
+// A streamed output holds the bytes of its lines each encoded whole, in every page,
 // whether a line fits the page or not, across the pieces the writer hands to its file.
-TEST(OutputWriter, WritesWhatSavingAListWrites) {
+TEST(OutputWriter, WritesEachLineEncodedWhole) {
     const std::u16string big(3 << 19, u'x');  // longer than a piece on its own
     struct Case {
         const char* page;
@@ -54,19 +53,19 @@ TEST(OutputWriter, WritesWhatSavingAListWrites) {
         SCOPED_TRACE(c.page);
         const PageGuard page(c.page);
         TempDir dir;
-        LineList list;
+        std::string expected;
         OutputWriter w(dir.File("out.txt"));
         for (int round = 0; round < 40; ++round)
             for (const auto& l : c.lines) {
-                list.Add(l);
+                expected += codepage::Encode(l, c.page) + "\r\n";
                 w.AddJoined(
                     {std::u16string_view(l).substr(0, l.size() / 2), std::u16string_view(l).substr(l.size() / 2)});
             }
-        EXPECT_EQ(w.Count(), list.Count());
+        EXPECT_EQ(w.Count(), 40 * static_cast<long long>(c.lines.size()));
         EXPECT_FALSE(dir.Exists("out.txt"));  // nothing in place before the commit
         const auto file = w.TakeFile();
         file->Commit();
-        EXPECT_EQ(dir.Read("out.txt"), list.ToBytes());
+        EXPECT_EQ(dir.Read("out.txt"), expected);
     }
 }
 
@@ -78,10 +77,10 @@ TEST(OutputWriter, FileFailuresWaitForTheEndAndTheCapDoesNot) {
     const std::string failure = FailureOf([&] { missing.TakeFile(); });
     EXPECT_EQ(failure.substr(0, failure.find("\". ") + 3), "Cannot create file \"" + ToUtf8(path) + "\". ");
 
-    const long long cap = LineList::MaxLines();
-    LineList::SetMaxLines(3);
+    const long long cap = OutputWriter::MaxLines();
+    OutputWriter::SetMaxLines(3);
     OutputWriter capped(dir.File("capped.txt"));
-    LineList::SetMaxLines(cap);
+    OutputWriter::SetMaxLines(cap);
     for (int i = 0; i < 3; ++i) capped.Add(u"x");
     EXPECT_EQ(FailureOf([&] { capped.Add(u"x"); }), "Output too large (more than 3 lines)");
     EXPECT_EQ(capped.Count(), 3);

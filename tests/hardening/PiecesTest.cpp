@@ -4,7 +4,7 @@
 #include "Hardening.h"
 
 #include "text/CodePage.h"
-#include "text/LineList.h"
+#include "text/Sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST_P(PieceEdge, LoadsAsTheBytesDo) {
     bytes += c.atEdge + c.tail;
 
     TempDir dir;
-    LineList fromFile, fromBytes;
+    Sheet fromFile, fromBytes;
     fromFile.LoadFromFile(dir.Write("sheet.csv", bytes));
     fromBytes.LoadFromBytes(bytes);
     codepage::SetAnsi("windows-1252");

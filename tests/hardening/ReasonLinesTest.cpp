@@ -74,6 +74,20 @@ TEST(ReasonLines, EachRoadOfTheSplitterSaysWhy) {
              return Messages{kShortRow, "Exception in line 1;x\nNo such file or directory"};
          },
          {}},
+        {"a dump that does not fit the disk: it is removed",
+         "A;B;C\n1;x\n",
+         [](const fs::path& out) {
+             struct Both {
+                 explicit Both(const fs::path& tmp) : dir(tmp.string()), limit(8) {}
+                 ScopedTmpdir dir;
+                 FileSizeLimit limit;
+             };
+             return std::make_shared<Both>(out);
+         },
+         [](const fs::path&) {
+             return Messages{kShortRow, "Exception in line 1;x\nFile too large"};
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,5 @@
 #pragma once
-// Every line of a LineList or a Sheet, copied out: for comparing with the lines expected.
+// Every line of a Sheet, copied out: for comparing with the lines expected.
 // Header-only, so the fuzz targets use it too.
 #include <string>
 #include <vector>

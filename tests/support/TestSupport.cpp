@@ -1,11 +1,13 @@
 #include "support/TestSupport.h"
 
 #include "text/CodePage.h"
+#include "text/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #ifndef _WIN32
@@ -53,6 +55,35 @@ bool TempDir::Exists(const std::string& name) const { return std::filesystem::ex
 std::vector<std::string> TempDir::List() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+std::mutex gTargetsLock;
+std::vector<std::u16string> gTargets;
+void RecordTarget(files::SaveStep, std::u16string_view target) {
+    const std::lock_guard lock(gTargetsLock);
+    gTargets.emplace_back(target);
+}
+}  // namespace
+
+SaveTargets::SaveTargets() {
+    gTargets.clear();
+    files::SetSaveObserver(RecordTarget);
+}
+
+SaveTargets::~SaveTargets() { files::SetSaveObserver(nullptr); }
+
+std::vector<std::u16string> SaveTargets::Seen() const {
+    const std::lock_guard lock(gTargetsLock);
+    return gTargets;
+}
+
+std::vector<std::string> TempDir::Tree() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path_))
+        names.push_back(e.path().lexically_relative(path_).generic_string() + (e.is_directory() ? "/" : ""));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -30,6 +30,8 @@ public:
     bool Exists(const std::string& name) const;
     // Names of the files in the folder, sorted.
     std::vector<std::string> List() const;
+    // Every file and folder under it ("sub/", "sub/name"), sorted.
+    std::vector<std::string> Tree() const;
     // Every file of the folder but one (the input sheet), name -> bytes.
     std::map<std::string, std::string> ReadAllBut(const std::string& input) const;
 
@@ -39,6 +41,16 @@ private:
 
 std::string ReadBytes(const std::filesystem::path& p);
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes);
+
+// While it lives, the target of every step of every save, as the file layer names it.
+class SaveTargets {
+public:
+    SaveTargets();
+    ~SaveTargets();
+    SaveTargets(const SaveTargets&) = delete;
+    SaveTargets& operator=(const SaveTargets&) = delete;
+    std::vector<std::u16string> Seen() const;
+};
 
 // Lines joined with CR LF after each, as the saved files hold them.
 std::string Crlf(const std::vector<std::string>& lines);

@@ -1,5 +1,6 @@
 // Terrain files end to end: presets, the sheet layouts, list errors, names.
 #include "support/TestSupport.h"
+#include "text/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,29 @@ TEST(Terrain, NamesFromTheSheetMustBePlain) {
                                     {{"edUniquesKeys", u"2"}, {"edNumWeathers", u"0"}});
         EXPECT_TRUE(FailedWith(r, {error}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+}
+
+// A name that is not plain fails after the reads even when its lines have begun to go to disk
+// (more than a piece of them): nothing is left in the output folder, beside it or below it.
+TEST(Terrain, NameThatIsNotPlainWritesNothingAnywhere) {
+    std::string keys;
+    for (int i = 0; i < 60000; ++i) keys += "Key" + std::to_string(i) + ";value of the key\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"UID;\nFileName;../x\n", "Invalid output file name: ../x.ter"},
+        {"UID;sub\nFileName;/x\n", "Invalid output file name: sub/x.ter"},
+    };
+    for (const auto& [names, error] : cases) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "out" / "sub");
+        const rs::test::SaveTargets targets;
+        const auto r = RunGenerator("terrain", dir.Write("in.csv", names + keys), dir.u16() + u"/out",
+                                    {{"edUniquesKeys", u"60002"}, {"edNumWeathers", u"0"}});
+        EXPECT_TRUE(FailedWith(r, {error}));
+        ASSERT_FALSE(targets.Seen().empty());  // the lines went to disk
+        for (const auto& t : targets.Seen()) EXPECT_EQ(files::ToPath(t).parent_path(), dir.path() / "out") << ToUtf8(t);
+        EXPECT_EQ(dir.Tree(), (std::vector<std::string>{"in.csv", "out/", "out/sub/"}));
     }
 }
 

@@ -1,5 +1,6 @@
 // Weather patterns end to end: both buttons' layouts, "$", n, short sheets, names.
 #include "support/TestSupport.h"
+#include "text/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,27 @@ TEST(Weather, NamesFromTheSheetMustBePlain) {
                                     {{generator == std::string("weather") ? "edTerrainsCat" : "edTerrainsCat2", u"0"}});
         EXPECT_TRUE(FailedWith(r, {"Invalid output file name: WeatherPatterns_../x.ini"}));
         EXPECT_EQ(dir.List(), std::vector<std::string>{"in.csv"});
+    }
+}
+
+// The same when the lines have begun to go to disk (more than a piece of them): nothing is left in
+// the output folder, beside it or below it.
+TEST(Weather, NameThatIsNotPlainWritesNothingAnywhere) {
+    std::string rows;
+    for (int i = 0; i < 12000; ++i) rows += NamedRow("Terrain" + std::to_string(i)) + "\n";
+    for (const char* name : {"../x", "sub/x"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "out" / "sub");
+        const rs::test::SaveTargets targets;
+        const std::string sheet = "1\nFileName;" + std::string(name) + "\n3\n4\n5\n" + NamedMonthsLine("T") + "\n" +
+                                  rows;
+        const auto r = RunGenerator("weather", dir.Write("in.csv", sheet), dir.u16() + u"/out",
+                                    {{"edTerrainsCat", u"2400"}});
+        EXPECT_TRUE(FailedWith(r, {"Invalid output file name: WeatherPatterns_" + std::string(name) + ".ini"}));
+        ASSERT_FALSE(targets.Seen().empty());  // the lines went to disk
+        for (const auto& t : targets.Seen()) EXPECT_EQ(files::ToPath(t).parent_path(), dir.path() / "out") << ToUtf8(t);
+        EXPECT_EQ(dir.Tree(), (std::vector<std::string>{"in.csv", "out/", "out/sub/"}));
     }
 }
 

@@ -5,7 +5,7 @@
 #include "text/CodePage.h"
 #include "text/Failure.h"
 #include "text/Files.h"
-#include "text/LineList.h"
+#include "text/OutputWriter.h"
 #include "text/QMProcUtils.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +65,9 @@ TEST(WindowsNames, SheetGivenNamesThatWindowsRefuses) {
 TEST(WindowsFiles, NamesGoThroughTheWideApi) {
     TempDir dir;
     const std::u16string path = files::Join(dir.u16(), u"R\u00E9gions \u65E5\u672C.inc");
-    LineList lines;
+    OutputWriter lines(path);
     lines.Add(u"SelectRegion = $R\u00E9gion");
-    lines.SaveToFile(path);
+    lines.TakeFile()->Commit();
     std::vector<std::wstring> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         names.push_back(e.path().filename().wstring());
