@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace rs {
 

@@ -7,6 +7,7 @@
 using namespace rs;
 using rs::test::Ansi;
 using rs::test::Crlf;
+using rs::test::FolderText;
 using rs::test::RunGenerator;
 using rs::test::SettingList;
 using rs::test::TempDir;
@@ -14,13 +15,6 @@ using rs::test::TempDir;
 namespace {
 
 using Files = std::map<std::string, std::string>;  // name -> bytes
-
-// A folder's path as text, without "." parts or a separator at the end.
-std::filesystem::path::string_type FolderText(const std::filesystem::path& p) {
-    std::filesystem::path n = p.lexically_normal();
-    if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
-    return n.native();
-}
 
 struct Case {
     const char* name;

@@ -339,7 +339,7 @@ TEST(OutputSave, NewFileInTheTemporaryFolder) {
     EXPECT_NE(a, b);
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     for (const auto& p : {a, b}) {
-        EXPECT_TRUE(std::filesystem::equivalent(files::ToPath(p).parent_path(), folder));
+        EXPECT_EQ(test::FolderText(files::ToPath(p).parent_path()), test::FolderText(folder));
         const std::string name = ToUtf8(files::FromPath(files::ToPath(p).filename()));
         EXPECT_EQ(name.substr(0, 14), "rowsmith-test-");
         EXPECT_EQ(name.substr(name.size() - 4), ".txt");

@@ -80,6 +80,12 @@ std::vector<std::u16string> SaveTargets::Seen() const {
     return gTargets;
 }
 
+std::filesystem::path::string_type FolderText(const std::filesystem::path& p) {
+    std::filesystem::path n = p.lexically_normal();
+    if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
+    return n.native();
+}
+
 std::vector<std::string> TempDir::Tree() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(path_))

@@ -39,6 +39,9 @@ private:
     std::filesystem::path path_;
 };
 
+// A folder's path as text, without "." parts or a separator at the end.
+std::filesystem::path::string_type FolderText(const std::filesystem::path& p);
+
 std::string ReadBytes(const std::filesystem::path& p);
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes);
 

@@ -215,7 +215,9 @@ TEST(Terrain, NameThatIsNotPlainWritesNothingAnywhere) {
                                     {{"edUniquesKeys", u"60002"}, {"edNumWeathers", u"0"}});
         EXPECT_TRUE(FailedWith(r, {error}));
         ASSERT_FALSE(targets.Seen().empty());  // the lines went to disk
-        for (const auto& t : targets.Seen()) EXPECT_EQ(files::ToPath(t).parent_path(), dir.path() / "out") << ToUtf8(t);
+        for (const auto& t : targets.Seen())
+            EXPECT_EQ(test::FolderText(files::ToPath(t).parent_path()), test::FolderText(dir.path() / "out"))
+                << ToUtf8(t);
         EXPECT_EQ(dir.Tree(), (std::vector<std::string>{"in.csv", "out/", "out/sub/"}));
     }
 }

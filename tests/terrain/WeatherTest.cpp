@@ -176,7 +176,9 @@ TEST(Weather, NameThatIsNotPlainWritesNothingAnywhere) {
                                     {{"edTerrainsCat", u"2400"}});
         EXPECT_TRUE(FailedWith(r, {"Invalid output file name: WeatherPatterns_" + std::string(name) + ".ini"}));
         ASSERT_FALSE(targets.Seen().empty());  // the lines went to disk
-        for (const auto& t : targets.Seen()) EXPECT_EQ(files::ToPath(t).parent_path(), dir.path() / "out") << ToUtf8(t);
+        for (const auto& t : targets.Seen())
+            EXPECT_EQ(test::FolderText(files::ToPath(t).parent_path()), test::FolderText(dir.path() / "out"))
+                << ToUtf8(t);
         EXPECT_EQ(dir.Tree(), (std::vector<std::string>{"in.csv", "out/", "out/sub/"}));
     }
 }
