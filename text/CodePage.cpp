@@ -153,7 +153,12 @@ void BuildEncode(backend::Converter& conv, Table& t) {
         if (!t.lead[static_cast<size_t>(b)] && t.single[static_cast<size_t>(b)] != kReplacement)
             t.encode[t.single[static_cast<size_t>(b)]] = b;
     if (t.pair.empty()) return;
+    // Only a character that some pair decodes to can be written as that pair: the others are
+    // not asked for, a few thousand conversions instead of 65,536 at every start.
+    std::vector<bool> decoded(65536);
+    for (const char16_t c : t.pair) decoded[c] = true;
     for (int c = 0; c < 65536; ++c) {
+        if (!decoded[static_cast<size_t>(c)]) continue;
         if (IsSurrogate(static_cast<char16_t>(c)) || t.encode[static_cast<size_t>(c)] != kUnmapped) continue;
         const std::string out = conv.EncodeOne(static_cast<char16_t>(c));
         if (out.size() != 2) continue;
