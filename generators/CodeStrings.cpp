@@ -1,9 +1,12 @@
 // "Localize": one assignment line per string key for the engine's code base.
 #include "Generator.h"
 
+#include "text/QMProcUtils.h"
+
 namespace rs {
 
 using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::u16string_view kIndent = u"    "sv;
@@ -13,20 +16,13 @@ constexpr std::u16string_view kEnd = u"', strUnknown_);"sv;
 constexpr size_t kNameWidth = 30;
 constexpr std::u16string_view kPad = u"                              "sv;
 
-// Trim's rule (codes 32 and below at both ends), without a copy.
-std::u16string_view TrimView(std::u16string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= 32) ++b;
-    while (e > b && s[e - 1] <= 32) --e;
-    return s.substr(b, e - b);
-}
-
 void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
-    Fields f;
+    std::u16string row;
     for (int i = 0; i < slCSVFile.Count(); ++i) {
         WalkedRows(i);
-        f.Read(slCSVFile, i);
-        const std::u16string_view Line = TrimView(f[1]);
+        slCSVFile.Read(i, row);
+        // Only the first field is used: the rest of the row is not split.
+        const std::u16string_view Line = TrimmedView(FieldAt(row, 1));
         if (Line.find(u"//"sv) != std::u16string_view::npos) {
             Script.AddJoined({kIndent, Line});
         } else if (!Line.empty()) {

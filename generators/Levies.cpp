@@ -6,6 +6,7 @@
 namespace rs {
 
 using namespace std::string_view_literals;
+
 namespace {
 
 struct LeviesSettings {

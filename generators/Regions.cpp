@@ -40,7 +40,8 @@ struct CitiesSettings {
 };
 
 Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
-    const std::u16string FileName = ScriptName(slCSVFile, set.edRegion, [](std::u16string_view Region) { return Region == kNull; });
+    const std::u16string FileName = ScriptName(slCSVFile, set.edRegion,
+                                               [](std::u16string_view Region) { return Region == kNull; });
     OutputWriter& out = Open(ctx, FileName);
     std::u16string cuFaction, cuRegion;
     Fields f;
@@ -92,8 +93,8 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunCont
         if (Number(CityStyle) >= 0) AddLine(out, u"CityStyle = "sv, CityStyle);
         if (Number(Supply) > 0 || Number(Ammo) > 0 || Number(Power) > 0 || Number(Money) > 0 || Number(WSU) > 0 ||
             Number(Conscript) > 0)
-            AddLine(out,
-                    {u"ChangeAssetsProd = "sv, Supply, u"|"sv, Ammo, u"|"sv, Power, u"|"sv, Money, u"|"sv, WSU, u"|"sv, Conscript});
+            AddLine(out, {u"ChangeAssetsProd = "sv, Supply, u"|"sv, Ammo, u"|"sv, Power, u"|"sv, Money, u"|"sv, WSU,
+                          u"|"sv, Conscript});
         AddLine(out, u"CivLevel = "sv, CivLevel);
         AddLine(out, u"Transport = "sv, Transport);
     }

@@ -212,8 +212,8 @@ private:
         if (r.DeJure != kNull) AddLine(out_, u"SetDeJure = "sv, r.DeJure);
         if (Number(r.Supply) > 0 || Number(r.Ammo) > 0 || Number(r.Money) > 0 || Number(r.WSU) > 0 ||
             Number(r.Conscripts) > 0)
-            AddLine(out_, {u"ChangeAssetsProd = "sv, r.Supply, u"|"sv, r.Ammo, u"|"sv, u"0"sv, u"|"sv, r.Money, u"|"sv, r.WSU, u"|"sv,
-                           r.Conscripts});
+            AddLine(out_, {u"ChangeAssetsProd = "sv, r.Supply, u"|"sv, r.Ammo, u"|"sv, u"0"sv, u"|"sv, r.Money, u"|"sv,
+                           r.WSU, u"|"sv, r.Conscripts});
     }
 
     void AddFactions(const Row& r) {
@@ -267,8 +267,9 @@ private:
 
 Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
     // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
-    const std::u16string FileName =
-        ScriptName(slCSVFile, 2, [](std::u16string_view Region) { return Region == kNull || Region.empty(); });
+    const std::u16string FileName = ScriptName(slCSVFile, 2, [](std::u16string_view Region) {
+        return Region == kNull || Region.empty();
+    });
     OutputWriter& out = Open(ctx, FileName);
     if (set.cbExplo) out.Add(u"SetRegionsAllKnown"sv);
     CitiesAdvWriter writer(out);

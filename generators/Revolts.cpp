@@ -6,6 +6,7 @@
 namespace rs {
 
 using namespace std::string_view_literals;
+
 namespace {
 
 void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
@@ -15,8 +16,8 @@ void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
         f.Read(SL, i);
         const std::u16string_view FacTag = f[1];
         // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.
-        SLOut.AddJoined({u"SetAdvRevolt = "sv, FacTag, u"|"sv, f[2], u"|"sv, f[3], u"|"sv, f[4], u"|"sv, f[5], u"|"sv, f[6], u"|"sv,
-                         f[7], u"|"sv, f[8]});
+        SLOut.AddJoined({u"SetAdvRevolt = "sv, FacTag, u"|"sv, f[2], u"|"sv, f[3], u"|"sv, f[4], u"|"sv, f[5], u"|"sv,
+                         f[6], u"|"sv, f[7], u"|"sv, f[8]});
         SLOut.AddJoined({u"SetAdvRevoltFP = "sv, FacTag, u"|"sv, f[9]});
         const std::u16string_view Regions = f[10];
         if (Regions != u"NULL"sv) SLOut.AddJoined({u"SetAdvRevoltLoc = "sv, FacTag, u"|"sv, Regions});

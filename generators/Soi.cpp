@@ -10,6 +10,7 @@
 namespace rs {
 
 using namespace std::string_view_literals;
+
 namespace {
 
 struct SoiSettings {
@@ -65,8 +66,7 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     // The first walk finds the last row and measures every faction's line, reading the fields
     // as the block walks do, so that each line fills exactly the room measured for it.
     std::vector<size_t> size(n);
-    for (size_t j = 0; j < n; ++j)
-        size[j] = kSetSoi.size() + tags[static_cast<int>(j) + 2].size();
+    for (size_t j = 0; j < n; ++j) size[j] = kSetSoi.size() + tags[static_cast<int>(j) + 2].size();
     std::u16string row;
     int end = 1;
     for (; end < SL.Count(); ++end) {
