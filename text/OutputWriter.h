@@ -51,6 +51,8 @@ public:
     static long long MaxLines();
 
 private:
+    // A line that is not plain ASCII, or does not fit in what is left of the buffer.
+    void Encode(std::initializer_list<std::u16string_view> parts);
     // Room for n more bytes in the buffer.
     char* Room(size_t n);
     void Flush();
