@@ -65,32 +65,9 @@ void OutputWriter::Flush() {
     }
 }
 
-void OutputWriter::AddJoined(std::initializer_list<std::u16string_view> parts) {
+void OutputWriter::Encode(std::initializer_list<std::u16string_view> parts) {
     if (count_ >= limit_) ThrowOutputTooLarge(limit_);
     ++count_;
-    // Most lines are ASCII and fit in the buffer: those are written here, the rest by Encode.
-    if (asciiSame_) {
-        size_t units = 0;
-        for (const auto p : parts) {
-            units += p.size();
-            // Read one size at a time: the parts were just stored one field at a time, and a vector
-            // read across two of those stores waits for both to reach the cache.
-            __asm__("" : "+r"(units));
-        }
-        if (size_ - used_ >= units + 2 + simd::kNarrowSlack) {
-            char* const start = buf_.get() + used_;
-            if (char* const out = simd::NarrowJoined(parts.begin(), parts.size(), start)) {
-                out[0] = '\r';
-                out[1] = '\n';
-                used_ += static_cast<size_t>(out + 2 - start);
-                return;
-            }
-        }
-    }
-    Encode(parts);
-}
-
-void OutputWriter::Encode(std::initializer_list<std::u16string_view> parts) {
     if (!codec_) return;
     size_t units = 0;
     for (const auto p : parts) units += p.size();

@@ -1,6 +1,7 @@
 #pragma once
 #include "CodePage.h"
 #include "Files.h"
+#include "Simd.h"
 
 #include <exception>
 #include <initializer_list>
@@ -30,7 +31,25 @@ public:
 
     void Add(std::u16string_view text) { AddJoined({text}); }
     // One line made of the parts, joined.
-    void AddJoined(std::initializer_list<std::u16string_view> parts);
+    void AddJoined(std::initializer_list<std::u16string_view> parts) {
+        // Most lines are ASCII and fit in the buffer: those are written here, in the caller, where
+        // the sizes of fixed parts are known; the rest, and the cap, by Encode.
+        if (asciiSame_ && count_ < limit_) {
+            size_t units = 0;
+            for (const auto p : parts) units += p.size();
+            if (size_ - used_ >= units + 2 + simd::kNarrowSlack) {
+                char* const start = buf_.get() + used_;
+                if (char* const out = simd::NarrowJoined(parts.begin(), parts.size(), start)) {
+                    out[0] = '\r';
+                    out[1] = '\n';
+                    used_ += static_cast<size_t>(out + 2 - start);
+                    ++count_;
+                    return;
+                }
+            }
+        }
+        Encode(parts);
+    }
     long long Count() const { return count_; }
     // Lines it may take while the walk runs (a script that takes a line back may go one over);
     // TakeFile still fails beyond the cap.
