@@ -42,20 +42,27 @@ void Fields::SplitText(char16_t delim) {
     };
     room(1);
     cuts_[0] = static_cast<size_t>(-1);
+    // m: the delimiters among `width` characters from `at`.
+    const auto block = [&](size_t at, unsigned m, unsigned width) {
+        runs |= m & (m << 1 | after);
+        after = m >> (width - 1) & 1;
+        for (unsigned b = m; b; b &= b - 1) cuts_[k++] = at + static_cast<size_t>(std::countr_zero(b));
+    };
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         room(16);
-        const unsigned m = simd::EqualMask16(p + i, d);
-        runs |= m & (m << 1 | after);
-        after = m >> 15;
-        for (unsigned b = m; b; b &= b - 1) cuts_[k++] = i + static_cast<size_t>(std::countr_zero(b));
+        block(i, simd::EqualMask16(p + i, d), 16);
     }
-    room(16 + 1);
-    for (; i < n; ++i) {
-        const unsigned m = p[i] == d;
-        runs |= m & after;
-        after = m;
-        if (m) cuts_[k++] = i;
+    if (i < n) {
+        room(16 + 1);
+        const auto rest = static_cast<unsigned>(n - i);
+        unsigned m = 0;
+        if (n >= 16) {
+            m = simd::EqualMask16(p + n - 16, d) >> (16 - rest);  // the last sixteen, less what is done
+        } else {
+            for (unsigned j = 0; j < rest; ++j) m |= static_cast<unsigned>(p[i + j] == d) << j;
+        }
+        block(i, m, rest);
     }
     if (!after) cuts_[k++] = n;
     count_ = k - 1;
