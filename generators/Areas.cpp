@@ -138,6 +138,11 @@ public:
     void PrefetchSlot(uint64_t hash) const { Prefetch(&slots_[Short(hash) & (slots_.size() - 1)]); }
 
 protected:
+    // Gives the slots' memory back; Reset before the next use.
+    void Free() {
+        std::vector<Slot>().swap(slots_);
+        count_ = 0;
+    }
     // The slot of the key that `matches` (given the key's number), or the empty slot where it goes.
     template <class Matches>
     Slot& Find(uint32_t h, Matches&& matches) {
@@ -205,6 +210,13 @@ public:
     void Start(size_t rows) {
         Reset(rows);
         where_.clear();
+        where_.reserve(rows);
+    }
+    // After the area: a large area's memory is given back before its line is written.
+    void Finish() {
+        if (where_.capacity() <= kKept) return;
+        Free();
+        std::vector<std::pair<size_t, size_t>>().swap(where_);
     }
     // Whether `text` is new to the area; if so, it is at `at` in `line` from now on.
     bool Add(uint64_t hash, std::u16string_view text, const std::u16string& line, size_t at) {
@@ -220,6 +232,7 @@ public:
     }
 
 private:
+    static constexpr size_t kKept = size_t(1) << 16;  // elements of an area whose memory is kept for the next
     std::vector<std::pair<size_t, size_t>> where_;
 };
 
@@ -357,6 +370,7 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
             list += cuAreaElt;
             list += u'|';
         }
+        if (several) AreaElts.Finish();
         OutList.Add(list);
         OutList.Add(u"{/Area}");
         OutList.Add(u"");

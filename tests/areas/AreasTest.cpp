@@ -196,6 +196,23 @@ TEST_F(AreasTest, ManyAreasKeepTheirOrderAndElements) {
     EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(aliases));
 }
 
+TEST_F(AreasTest, ALargeAreaBeforeSmallOnes) {
+    // More elements than an area's table is kept for, then areas that need a table again.
+    const int n = 70000;
+    std::string rows = "1;e0;x;y;Big\r\n1;s0;x;y;S\r\n1;t0;x;y;T\r\n", big = "$e0|", t = "$t0|";
+    for (int k = 1; k < n; ++k) {
+        const std::string at = std::to_string(k);
+        rows += "1;e" + at + ";x;y;Big\r\n";
+        big += "$e" + at + "|";
+        if (k % 1000 != 0) continue;
+        rows += "1;E" + at + ";x;y;Big\r\n1;S0;x;y;S\r\n1;t" + at + ";x;y;T\r\n";
+        t += "$t" + at + "|";
+    }
+    EXPECT_TRUE(RanCleanly(RunSheet("areas", kHeader + rows)));
+    EXPECT_EQ(out.Read("Areas.ini"),
+              File(Join({Block("0", "Big", "-1", big), Block("1", "S", "-1", "$s0|"), Block("2", "T", "-1", t)})));
+}
+
 TEST_F(AreasTest, LongElementsBesideShortOnes) {
     // Elements around the length at which a text is kept on its own, each also in another case;
     // short ones before, between and after them, enough to fill more than one shared block.
