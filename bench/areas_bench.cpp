@@ -47,8 +47,7 @@ void TimeRuns(benchmark::State& state, const rs::Sheet& sheet) {
     Reporter reporter;
     for (auto _ : state) {
         rs::RunContext ctx(u"/nowhere", reporter);  // a run's streams end with its context
-        rs::Outputs out = g.run(sheet, settings, ctx);
-        benchmark::DoNotOptimize(out);
+        g.run(sheet, settings, ctx);
     }
 }
 

@@ -29,8 +29,7 @@ void RunOn(benchmark::State& state, const char* name, const std::vector<std::u16
     const auto bytes = static_cast<int64_t>(file.size());
     for (auto _ : state) {
         rs::RunContext ctx(u"/nonexistent", reporter);  // a run's streams end with its context
-        rs::Outputs out = g->run(rows, settings, ctx);
-        benchmark::DoNotOptimize(out);
+        g->run(rows, settings, ctx);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(state.range(0));

@@ -142,8 +142,7 @@ void Walk(benchmark::State& state, const char* generator, const std::string& byt
     Reporter reporter;
     for (auto _ : state) {
         rs::RunContext ctx(u"/nowhere", reporter);  // a run's streams end with its context
-        rs::Outputs out = g->run(sheet, settings, ctx);
-        benchmark::DoNotOptimize(out);
+        g->run(sheet, settings, ctx);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }

@@ -57,8 +57,7 @@ void BM_ScenarioScript(benchmark::State& state) {
     Quiet quiet;
     rs::RunContext ctx(u"/nowhere", quiet);
     for (auto _ : state) {
-        rs::Outputs out = g->run(rows, settings, ctx);
-        benchmark::DoNotOptimize(out);
+        g->run(rows, settings, ctx);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }

@@ -42,8 +42,7 @@ void RunOn(benchmark::State& state, const char* name, const std::string& bytes, 
     Reporter reporter;
     rs::RunContext ctx(u"/nowhere", reporter);
     for (auto _ : state) {
-        rs::Outputs out = g.run(sheet, settings, ctx);
-        benchmark::DoNotOptimize(out);
+        g.run(sheet, settings, ctx);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }

@@ -1,6 +1,5 @@
 #pragma once
 // A generator's entry: its command-line name, its button, its settings and its run.
-#include "core/Outputs.h"
 #include "core/RunContext.h"
 #include "core/Settings.h"
 #include "text/Sheet.h"
@@ -12,7 +11,7 @@ namespace rs {
 
 // rows: the loaded input file. The outputs it streams (ctx.Stream) are saved in order after the
 // walk; a generator that must write during its walk saves them itself (ctx.SaveInBatch).
-using GeneratorFn = Outputs (*)(const Sheet& rows, const Settings& settings, RunContext& ctx);
+using GeneratorFn = void (*)(const Sheet& rows, const Settings& settings, RunContext& ctx);
 
 struct GeneratorSpec {
     std::string name;           // command-line name: convert, regions ...

@@ -37,11 +37,10 @@ void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) 
     }
 }
 
-Outputs RunAreaInfos(const Sheet& rows, const Settings&, RunContext& ctx) {
+void RunAreaInfos(const Sheet& rows, const Settings&, RunContext& ctx) {
     OutputWriter& infos = ctx.Stream(u"AreasExtInfos.ini");
     // An earlier TradeAreas.ini stays when no area has a trade zone.
     MakeAreaInfos(rows, infos, ctx.Stream(u"TradeAreas.ini", true));
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

@@ -378,9 +378,8 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     }
 }
 
-Outputs RunAreas(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunAreas(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     MakeAreas(rows, AreasSettings(settings), ctx);
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

@@ -35,9 +35,8 @@ void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
     }
 }
 
-Outputs RunCodeStrings(const Sheet& rows, const Settings&, RunContext& ctx) {
+void RunCodeStrings(const Sheet& rows, const Settings&, RunContext& ctx) {
     MakeCodeStrings(rows, ctx.Stream(u"CodeStrings.ini"));
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

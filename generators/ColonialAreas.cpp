@@ -21,9 +21,8 @@ void MakeColonialAreas(const Sheet& slCSVFile, OutputWriter& list) {
     }
 }
 
-Outputs RunColonialAreas(const Sheet& rows, const Settings&, RunContext& ctx) {
+void RunColonialAreas(const Sheet& rows, const Settings&, RunContext& ctx) {
     MakeColonialAreas(rows, ctx.Stream(u"ColonialAreas.ini"));
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

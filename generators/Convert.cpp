@@ -126,9 +126,8 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
 
 namespace {
 
-Outputs RunConvert(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunConvert(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     SplitKeyValueFile(rows, ConvertDataSettings(settings), ctx);
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

@@ -1,9 +1,8 @@
 #pragma once
-// Everything a generator's source needs: settings, outputs, reporter, run context, registry, frame, limits.
+// Everything a generator's source needs: settings, reporter, run context, registry, frame, limits.
 #include "core/Frame.h"
 #include "core/GeneratorSpec.h"
 #include "core/Limits.h"
-#include "core/Outputs.h"
 #include "core/Registry.h"
 #include "core/Reporter.h"
 #include "core/RunContext.h"

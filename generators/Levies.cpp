@@ -41,9 +41,8 @@ void MakeLeviesScript(const Sheet& slCSVFile, const LeviesSettings& set, OutputW
     }
 }
 
-Outputs RunLevies(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunLevies(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     MakeLeviesScript(rows, LeviesSettings(settings), ctx.Stream(u"Levies.inc"));
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

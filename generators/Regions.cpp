@@ -39,7 +39,7 @@ struct CitiesSettings {
           edCityStyle(s.Number("edCityStyle")) {}
 };
 
-Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
+void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
     const std::u16string FileName = ScriptName(slCSVFile, set.edRegion,
                                                [](std::u16string_view Region) { return Region == kNull; });
     OutputWriter& out = Open(ctx, FileName);
@@ -98,11 +98,11 @@ Outputs ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunCont
         AddLine(out, u"CivLevel = "sv, CivLevel);
         AddLine(out, u"Transport = "sv, Transport);
     }
-    return EndWithPlainName(FileName);
+    EndWithPlainName(FileName);
 }
 
-Outputs RunCities(const Sheet& rows, const Settings& settings, RunContext& ctx) {
-    return ExtractCities(rows, CitiesSettings(settings), ctx);
+void RunCities(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    ExtractCities(rows, CitiesSettings(settings), ctx);
 }
 
 GeneratorSpec MakeSpec() {

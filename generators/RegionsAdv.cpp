@@ -265,7 +265,7 @@ private:
     std::u16string faction_, region_;
 };
 
-Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
+void ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
     // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
     const std::u16string FileName = ScriptName(slCSVFile, 2, [](std::u16string_view Region) {
         return Region == kNull || Region.empty();
@@ -283,11 +283,11 @@ Outputs ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, R
         if (!writer.Add(reader.Read(f))) break;
     }
     if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner"sv);
-    return EndWithPlainName(FileName);
+    EndWithPlainName(FileName);
 }
 
-Outputs RunCitiesAdv(const Sheet& rows, const Settings& settings, RunContext& ctx) {
-    return ExtractCitiesAdv(rows, CitiesAdvSettings(settings), ctx);
+void RunCitiesAdv(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    ExtractCitiesAdv(rows, CitiesAdvSettings(settings), ctx);
 }
 
 GeneratorSpec MakeSpec() {

@@ -53,10 +53,7 @@ inline OutputWriter& Open(RunContext& ctx, const std::u16string& FileName) {
     return ctx.Stream(IsPlainFileName(FileName) ? FileName : std::u16string(kDefaultFileName));
 }
 
-inline Outputs EndWithPlainName(const std::u16string& FileName) {
-    RequirePlainFileName(FileName);
-    return {};
-}
+inline void EndWithPlainName(const std::u16string& FileName) { RequirePlainFileName(FileName); }
 
 // One line made of the given pieces.
 inline void AddLine(OutputWriter& out, std::initializer_list<std::u16string_view> parts) { out.AddJoined(parts); }

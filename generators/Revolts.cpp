@@ -25,9 +25,8 @@ void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
     }
 }
 
-Outputs RunRevolts(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunRevolts(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     MakeAdvRevolts(rows, ctx.Stream(settings.Text("edTribalRevolt")));
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

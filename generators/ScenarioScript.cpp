@@ -430,7 +430,7 @@ void ScriptLines::Write(std::u16string_view line) {
 
 }  // namespace scenario
 
-Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings, RunContext& ctx) {
+void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings, RunContext& ctx) {
     using namespace scenario;
     static const Dispatcher dispatcher;
     const Columns columns(settings);
@@ -485,13 +485,12 @@ Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& sett
     w.Script.WriteHeld();
 
     if (checkName) RequirePlainFileName(name);
-    return {};
 }
 
 namespace {
 
-Outputs RunScenario(const Sheet& rows, const Settings& settings, RunContext& ctx) {
-    return MakeScenarioScript(rows, ScenarioScriptSettings(settings), ctx);
+void RunScenario(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+    MakeScenarioScript(rows, ScenarioScriptSettings(settings), ctx);
 }
 
 GeneratorSpec MakeSpec() {

@@ -30,7 +30,7 @@ struct ScenarioScriptSettings {
 };
 
 // One output, streamed: the script, under the page's file name or the one the sheet gives.
-Outputs MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings, RunContext& ctx);
+void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings, RunContext& ctx);
 
 namespace scenario {
 

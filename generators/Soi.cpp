@@ -130,10 +130,9 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     }
 }
 
-Outputs RunSoi(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunSoi(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     const SoiSettings set(settings);
     MakeSoiFile(rows, set, ctx.Stream(set.edSOIFileName));
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

@@ -85,9 +85,8 @@ void MakeTerrainFile(const Sheet& slCSVFile, const TerrainSettings& set, RunCont
     RequirePlainFileName(name);
 }
 
-Outputs RunTerrain(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunTerrain(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     MakeTerrainFile(rows, TerrainSettings(settings), ctx);
-    return {};
 }
 
 GeneratorSpec MakeSpec() {

@@ -64,14 +64,12 @@ void MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n, Ru
     RequirePlainFileName(name);
 }
 
-Outputs RunWeather(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunWeather(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     MakeWeatherPatterns(rows, WeatherLayout::NamedMonths, settings.Number("edTerrainsCat"), ctx);
-    return {};
 }
 
-Outputs RunWeather2(const Sheet& rows, const Settings& settings, RunContext& ctx) {
+void RunWeather2(const Sheet& rows, const Settings& settings, RunContext& ctx) {
     MakeWeatherPatterns(rows, WeatherLayout::CalendarMonths, settings.Number("edTerrainsCat2"), ctx);
-    return {};
 }
 
 GeneratorSpec MakeWeatherSpec() {

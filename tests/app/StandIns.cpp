@@ -15,12 +15,11 @@ std::atomic<int> gWeather2Runs{0};
 namespace {
 
 // "Settings.txt": one "name=value" line per setting, in the registry's order.
-Outputs EchoSettings(const std::string& generator, const std::vector<std::string>& names, const Sheet& rows,
-                     const Settings& settings, RunContext& ctx) {
+void EchoSettings(const std::string& generator, const std::vector<std::string>& names, const Sheet& rows,
+                  const Settings& settings, RunContext& ctx) {
     OutputWriter& lines = ctx.Stream(std::u16string(generator.begin(), generator.end()) + u".txt");
     lines.Add(u"rows=" + ITS(rows.Count()));
     for (const auto& n : names) lines.Add(std::u16string(n.begin(), n.end()) + u"=" + settings.Text(n));
-    return {};
 }
 
 GeneratorSpec Terrain() {
@@ -43,7 +42,7 @@ GeneratorSpec Terrain() {
     g.texts.push_back({PageText::Kind::Label, "lbMarkup", u"<----- not <b>bold</b>"});
     g.texts.push_back({PageText::Kind::Note, "MemoTerrain", u"first line \nsecond line"});
     g.run = [](const Sheet& rows, const Settings& s, RunContext& ctx) {
-        return EchoSettings("terrain", {"edUniquesKeys", "edNumberOfMove", "edName", "ckFlag", "rgGame"}, rows, s, ctx);
+        EchoSettings("terrain", {"edUniquesKeys", "edNumberOfMove", "edName", "ckFlag", "rgGame"}, rows, s, ctx);
     };
     return g;
 }
@@ -58,7 +57,7 @@ GeneratorSpec Weather() {
     g.settings.push_back({"edShared", u"Shared", u"11", SettingKind::Number});
     g.texts.push_back({PageText::Kind::Label, "lbWeatherUse", u"Use Weather.xls"});
     g.run = [](const Sheet& rows, const Settings& s, RunContext& ctx) {
-        return EchoSettings("weather", {"edShared"}, rows, s, ctx);
+        EchoSettings("weather", {"edShared"}, rows, s, ctx);
     };
     return g;
 }
@@ -75,7 +74,7 @@ GeneratorSpec Weather2() {
     g.run = [](const Sheet& rows, const Settings& s, RunContext& ctx) {
         ++gWeather2Runs;
         while (gHoldWeather2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return EchoSettings("weather2", {"edShared", "edOwn"}, rows, s, ctx);
+        EchoSettings("weather2", {"edShared", "edOwn"}, rows, s, ctx);
     };
     return g;
 }
@@ -89,7 +88,7 @@ GeneratorSpec ColonialAreas() {
     g.handler = "btColAreasClick";
     g.helpButton = "btHelpColonialAreas";
     g.helpText = u"Help <b>text</b>\n\rsecond line";
-    g.run = [](const Sheet&, const Settings&, RunContext&) -> Outputs { throw 42; };
+    g.run = [](const Sheet&, const Settings&, RunContext&) { throw 42; };
     return g;
 }
 

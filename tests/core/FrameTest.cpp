@@ -16,7 +16,7 @@ using rs::test::TempDir;
 namespace {
 
 // A generator that writes one file per name in its setting, in order, each holding the row count.
-Outputs Echo(const Sheet& rows, const Settings& s, RunContext& ctx) {
+void Echo(const Sheet& rows, const Settings& s, RunContext& ctx) {
     const std::u16string names = s.Text("edNames");
     const Fields f(names);
     for (int i = 1; i <= f.Count(); ++i) {
@@ -24,7 +24,6 @@ Outputs Echo(const Sheet& rows, const Settings& s, RunContext& ctx) {
         RequirePlainFileName(f[i]);
         ctx.Stream(f[i]).Add(ITS(rows.Count()));
     }
-    return {};
 }
 
 GeneratorSpec EchoSpec(const char* name, bool own) {
@@ -42,16 +41,15 @@ const Registrar echoOwn{[] { return EchoSpec("test-echo-own", true); }};
 // Walks every row, then writes one file.
 const Registrar walks{[] {
     GeneratorSpec g = EchoSpec("test-walk", false);
-    g.run = [](const Sheet& rows, const Settings&, RunContext& ctx) -> Outputs {
+    g.run = [](const Sheet& rows, const Settings&, RunContext& ctx) {
         for (int i = 1; i < rows.Count(); ++i) WalkedRows(i);
         ctx.Stream(u"w.txt").Add(u"walked");
-        return {};
     };
     return g;
 }};
 const Registrar aborts{[] {
     GeneratorSpec g = EchoSpec("test-abort", false);
-    g.run = [](const Sheet&, const Settings&, RunContext& ctx) -> Outputs {
+    g.run = [](const Sheet&, const Settings&, RunContext& ctx) {
         ctx.Message(u"shown");
         throw RunAborted{};
     };
@@ -216,10 +214,7 @@ const Registrar tablePage{[] { return EchoSpec("test-table-page", false); }, "ts
 // Reads a setting under a name that its record does not hold.
 const Registrar typo{[] {
     GeneratorSpec g = EchoSpec("test-typo", false);
-    g.run = [](const Sheet&, const Settings& s, RunContext&) -> Outputs {
-        (void)s.Text("edName");
-        return {};
-    };
+    g.run = [](const Sheet&, const Settings& s, RunContext&) { (void)s.Text("edName"); };
     return g;
 }};
 
