@@ -252,6 +252,9 @@ TEST_F(AreasTest, ElementsReadAgainFromEveryKindOfSheet) {
         {"windows-1251", Kind::Page, {"Жук", "жУК", "Ёлка", "Ѓ", "я"}},
         {"windows-932", Kind::Page, {"Ａ日本", "ａ日本", "ｶﾀｶﾅ", "東京", "x"}},
         {"utf-8", Kind::Page, {"\U00010400é", "\U00010428É", "\U0001F600", "ǅ", "x"}},
+        // Equal by folding to ASCII: one text hashed four units at a time, the other one by one.
+        {"utf-8", Kind::Page, {"kelvin1234", "\u212AELVIN1234", "abc\u017Fdefgh", "ABCSDEFGH", "x"}},
+        {"utf-8", Kind::Page, {"wxyz\u212Aabc", "WXYZkABC", "\u212A", "k", "x"}},
         {"windows-1252", Kind::Utf8Mark, {"\U00010400é", "\U00010428É", "日本", "Élan", "x"}},
         {"windows-932", Kind::Utf8Mark, {"Ａ", "ａ", "東京", "ｶﾀｶﾅ", "x"}},
         {"windows-1252", Kind::Utf16LE, {"\U00010400é", "\U00010428É", "日本", "Élan", "x"}},
