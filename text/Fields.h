@@ -23,8 +23,9 @@ public:
     std::u16string_view operator[](int n) const {
         if (n < 1 || static_cast<size_t>(n) > count_) return {};
         const auto k = static_cast<size_t>(n);
-        if (runs_) return Text().substr(words_[2 * k - 2], words_[2 * k - 1] - words_[2 * k - 2]);
-        return Text().substr(cuts_[k - 1] + 1, cuts_[k] - cuts_[k - 1] - 1);
+        const size_t begin = runs_ ? words_[2 * k - 2] : cuts_[k - 1] + 1;
+        const size_t end = runs_ ? words_[2 * k - 1] : cuts_[k];
+        return {(owned_ ? own_.data() : line_.data()) + begin, end - begin};
     }
     std::u16string Get(int n) const { return std::u16string((*this)[n]); }
     int Count() const { return static_cast<int>(count_); }
