@@ -405,12 +405,12 @@ void ScriptLines::Commit() {
     WriteHeld();
     anchor_.swap(line_);
     hasAnchor_ = true;
-    anchorStartsEvent_ = Contains(anchor_, u"StartEvent"sv);
 }
 
 void ScriptLines::DropNullLineAndSpaceEvent() {
     if (nulls_ > 0) --nulls_;
-    if (Count() > 1 && nulls_ == 0 && hasAnchor_ && anchorStartsEvent_) {
+    // Only this tidy asks whether the last line starts an event: once a row, not once a line.
+    if (Count() > 1 && nulls_ == 0 && hasAnchor_ && Contains(anchor_, u"StartEvent"sv)) {
         Room();
         Write({});  // everything before the last line is written
     }

@@ -83,7 +83,7 @@ private:
     long long written_ = 0;
     std::u16string line_;    // the line being added
     std::u16string anchor_;  // the last line that stays
-    bool hasAnchor_ = false, anchorStartsEvent_ = false;
+    bool hasAnchor_ = false;
     std::vector<std::u16string> held_;  // the "NULL = NULL" lines after it (the first nulls_)
     size_t nulls_ = 0;
 };
