@@ -116,7 +116,9 @@ TEST_F(Runs, TheWindowAnswersDuringARunOfAMillionRows) {
     RecordProperty("longest_wait_ms", static_cast<int>(longest));
     // A frozen window waits as long as the run; a busy machine may hold any window up a while.
     EXPECT_LT(longest, std::max<qint64>(250, runMs / 4)) << "the window stopped answering";
-    EXPECT_GT(ticks, 10);
+    // The loop ticked while the run went on, not only once after it; how often depends on the run's
+    // length, which a faster program or a loaded machine changes.
+    EXPECT_GE(ticks, 2);
     EXPECT_TRUE(disabled) << "every run button is disabled during a run";
     EXPECT_TRUE(busy);
     if (runMs > 1000) {
