@@ -111,11 +111,6 @@ inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 inline void Prefetch(const void*) {}
 #endif
 
-// Exact equality, compared as bytes (a view's == goes a character at a time).
-inline bool Same(std::u16string_view a, std::u16string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
 inline uint32_t Short(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
 
 // A slot of the tables: a key's number + 1 (0: empty) and its hash.
@@ -180,7 +175,7 @@ public:
 
     uint32_t FindOrAdd(uint64_t hash, std::u16string_view name) {
         const uint32_t h = Short(hash);
-        Slot& s = Find(h, [&](size_t id) { return Same(Name(id), name); });
+        Slot& s = Find(h, [&](size_t id) { return EqualBytes(Name(id), name); });
         if (s.idPlus1 != 0) return s.idPlus1 - 1;
         const size_t id = starts_.size();
         starts_.push_back(text_.size());
@@ -303,7 +298,7 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
             Entry& x = ahead[(first + queued++) % kAhead];
             x.area = cuAreaName;
             x.row = at;
-            x.same = before && Same(before->area, cuAreaName);
+            x.same = before && EqualBytes(before->area, cuAreaName);
             if (x.same) continue;
             x.hash = HashExact(key, cuAreaName);
             AreaName.PrefetchSlot(x.hash);

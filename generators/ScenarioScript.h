@@ -3,8 +3,8 @@
 // Shared by the reader (ScenarioScript.cpp), the event commands (ScenarioEvents.cpp) and
 // the creation blocks (ScenarioUnits.cpp).
 #include "Generator.h"
+#include "text/QMProcUtils.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -96,10 +96,6 @@ struct Walk {
 
 using Handler = void (*)(Row&, Walk&);
 
-// Equality by bytes: a view's == compares character by character.
-inline bool EqualBytes(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
-}
 inline bool IsNull(std::u16string_view v) { return EqualBytes(v, std::u16string_view(u"NULL", 4)); }
 
 // Appends the concatenation of the parts as one line.

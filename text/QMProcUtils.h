@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,10 @@ constexpr bool UpperEquals(std::u16string_view s, std::u16string_view upper) {
     for (size_t i = 0; i < s.size(); ++i)
         if (AsciiUpper(s[i]) != upper[i]) return false;
     return true;
+}
+// a == b compared as bytes: a view's == goes a character at a time.
+inline bool EqualBytes(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 int Pos(std::u16string_view sub, std::u16string_view s);  // 1-based, 0 when absent
 bool StartsWith(std::u16string_view s, std::u16string_view prefix);

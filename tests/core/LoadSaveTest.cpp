@@ -20,24 +20,12 @@
 
 using namespace rs;
 using rs::test::AllLines;
+using rs::test::FailureOf;
+using rs::test::PageGuard;
 using rs::test::TempDir;
 using namespace std::string_literals;
 
 namespace {
-
-struct PageGuard {
-    explicit PageGuard(const std::string& page) { codepage::SetAnsi(page); }
-    ~PageGuard() { codepage::SetAnsi("windows-1252"); }
-};
-
-std::string FailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return ToUtf8(e.text());
-    }
-    return "no failure";
-}
 
 std::vector<std::u16string> Lines(std::string_view bytes) {
     Sheet s;

@@ -14,23 +14,11 @@
 #endif
 
 using namespace rs;
+using rs::test::FailureOf;
+using rs::test::PageGuard;
 using rs::test::TempDir;
 
 namespace {
-
-struct PageGuard {
-    explicit PageGuard(const std::string& page) { codepage::SetAnsi(page); }
-    ~PageGuard() { codepage::SetAnsi("windows-1252"); }
-};
-
-std::string FailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return ToUtf8(e.text());
-    }
-    return "no failure";
-}
 
 // A streamed output holds the bytes of its lines each encoded whole, in every page,
 // whether a line fits the page or not, across the pieces the writer hands to its file.

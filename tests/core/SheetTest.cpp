@@ -10,15 +10,11 @@
 
 using namespace rs;
 using rs::test::AllLines;
+using rs::test::PageGuard;
 using rs::test::TempDir;
 using namespace std::string_literals;
 
 namespace {
-
-struct PageGuard {
-    explicit PageGuard(const std::string& page) { codepage::SetAnsi(page); }
-    ~PageGuard() { codepage::SetAnsi("windows-1252"); }
-};
 
 std::string IndexError(const Sheet& s, int index) {
     try {
@@ -106,7 +102,8 @@ TEST(Sheet, LineEndsAtEveryPlace) {
             // After a lone CR an empty line ended by an LF would make one CR LF.
             const size_t len = (afterCR ? 1 : 0) + gen() % 140;
             std::u16string line;
-            for (size_t i = 0; i < len; ++i) line.push_back(i % 37 == 36 ? u'\u00E9' : static_cast<char16_t>(u'a' + i % 26));
+            for (size_t i = 0; i < len; ++i)
+                line.push_back(i % 37 == 36 ? u'\u00E9' : static_cast<char16_t>(u'a' + i % 26));
             const char* end = ends[gen() % 3];
             const bool last = k + 1 == count;
             if (last && gen() % 2) end = "";  // a last line without a line end

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "text/CodePage.h"
+#include "text/Failure.h"
 #include "text/Files.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,18 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& env) {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
     return {code, io.Read("out"), io.Read("err")};
+}
+
+PageGuard::PageGuard(const std::string& page) { codepage::SetAnsi(page); }
+PageGuard::~PageGuard() { codepage::SetAnsi("windows-1252"); }
+
+std::string FailureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& e) {
+        return ToUtf8(e.text());
+    }
+    return "no failure";
 }
 
 }  // namespace rs::test

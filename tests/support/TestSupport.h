@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,6 +119,17 @@ struct CliResult {
 };
 // env: variable assignments for the process ("TMPDIR=/x LC_ALL=C"), POSIX only.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& env = "");
+
+// While it lives, the ANSI page is `page`; then the tests' windows-1252 again.
+struct PageGuard {
+    explicit PageGuard(const std::string& page);
+    PageGuard(const PageGuard&) = delete;
+    PageGuard& operator=(const PageGuard&) = delete;
+    ~PageGuard();
+};
+
+// The text of the Failure that f throws, in UTF-8; "no failure" when it throws none.
+std::string FailureOf(const std::function<void()>& f);
 
 // Sheet text (UTF-8 in the test source) as the bytes of a windows-1252 file.
 std::string Ansi(std::string_view utf8);
