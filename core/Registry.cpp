@@ -63,8 +63,7 @@ bool InTable(std::string_view name) { return Rank(name) < std::size(kRows); }
 void Register(GeneratorSpec spec, std::string page, std::u16string caption) {
     // Pages() hands out its pages once; a generator registered later would be missing from them.
     if (pagesBuilt) throw std::logic_error("Generator registered after the pages were built: " + spec.name);
-    for (const Entry& e : Store())
-        if (e.spec->name == spec.name) throw std::logic_error("Generator registered twice: " + spec.name);
+    if (FindGenerator(spec.name)) throw std::logic_error("Generator registered twice: " + spec.name);
     if (!page.empty() && InTable(spec.name))
         throw std::logic_error("Generator of the table registered with a page of its own: " + spec.name);
     Store().push_back({std::make_unique<GeneratorSpec>(std::move(spec)), std::move(page), std::move(caption)});

@@ -2,7 +2,6 @@
 
 #include "text/Files.h"
 
-#include <algorithm>
 
 namespace rs {
 
@@ -20,13 +19,6 @@ void RunContext::Message(const std::u16string& text) {
 std::u16string RunContext::PathOf(std::u16string_view name) const { return files::Join(folder_, name); }
 
 void RunContext::SaveInBatch(OutputWriter& lines) {
-    std::unique_ptr<OutputWriter> streamed;
-    const auto s = std::find_if(streams_.begin(), streams_.end(),
-                                [&](const Streamed& t) { return t.writer.get() == &lines; });
-    if (s != streams_.end()) {
-        streamed = std::move(s->writer);
-        streams_.erase(s);
-    }
     try {
         batch_.push_back(lines.TakeFile());
     } catch (...) {

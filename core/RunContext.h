@@ -15,7 +15,6 @@ class RunContext {
 public:
     RunContext(std::u16string outputFolder, Reporter& reporter);
     ~RunContext();
-    const std::u16string& OutputFolder() const { return folder_; }
     // Shows a message once the files saved before it are in place.
     void Message(const std::u16string& text);
     // Output folder + separator + name: the one save path of every run.
@@ -25,8 +24,7 @@ public:
     // outputs after the walk, in the order they were opened. With onlyWithLines an output that
     // got no line is not written at all (an earlier file of that name stays).
     OutputWriter& Stream(std::u16string_view name, bool onlyWithLines = false);
-    // An output saved now, in the batch: a streamed one leaves the frame's list; a writer of the
-    // run's own (one that Restarts from file to file) stays the run's. The batch's files replace
+    // A writer of the run's own (not a stream) saved now, in the batch. The batch's files replace
     // their targets at the latest on CommitSaves; for runs that save thousands of files, one
     // flush for a whole batch.
     void SaveInBatch(OutputWriter& lines);

@@ -60,7 +60,6 @@ public:
     int Number(std::string_view name) const;
     int Index(std::string_view name) const { return Number(name); }
     void Set(std::string_view name, std::u16string value);
-    bool Has(std::string_view name) const { return values_.count(std::string(name)) > 0; }
 
 private:
     std::map<std::string, std::u16string, std::less<>> values_;

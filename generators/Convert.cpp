@@ -78,9 +78,9 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
 
     // One writer for every row's file: a row costs no buffer of its own.
     OutputWriter slOutput{std::u16string()};
-    OutputWriter& slAliases = ctx.Stream(set.edOutputExt + u"_" + u"Alias.ini");
+    OutputWriter slAliases{ctx.PathOf(set.edOutputExt + u"_" + u"Alias.ini")};
     // Only the alias file: a row's own lines are just counted, against the cap they would meet.
-    const long long rowCap = std::max(0LL, OutputWriter::MaxLines());
+    const long long rowCap = std::max(0LL, MaxOutputLines());
     std::u16string Datas;
     Fields row;
     try {
@@ -109,7 +109,7 @@ void SplitKeyValueFile(const Sheet& slCSVFile, const ConvertDataSettings& set, R
                 if (UpperEquals(V, u"NULL") || V == u"?") continue;
                 if (keySkipped[static_cast<size_t>(j - 1)]) continue;
                 if (!set.ckOnlyAlias) slOutput.AddJoined({slKeys[j - 1], sep, V});
-                else if (rowLines++ >= rowCap) ThrowOutputTooLarge(OutputWriter::MaxLines());
+                else if (rowLines++ >= rowCap) ThrowOutputTooLarge(MaxOutputLines());
             }
             if (!set.ckOnlyAlias) ctx.SaveInBatch(slOutput);
             slAliases.AddJoined({u"$", row[aliasColumn], sep, row[1]});

@@ -25,7 +25,7 @@ public:
         const auto k = static_cast<size_t>(n);
         const size_t begin = runs_ ? words_[2 * k - 2] : cuts_[k - 1] + 1;
         const size_t end = runs_ ? words_[2 * k - 1] : cuts_[k];
-        return {(owned_ ? own_.data() : line_.data()) + begin, end - begin};
+        return {Text().data() + begin, end - begin};
     }
     std::u16string Get(int n) const { return std::u16string((*this)[n]); }
     int Count() const { return static_cast<int>(count_); }

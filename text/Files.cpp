@@ -518,17 +518,10 @@ NewTempFile::NewTempFile(std::u16string_view stem, std::u16string_view ext) : ha
     open_ = true;
 }
 
-NewTempFile::~NewTempFile() {
-    if (!open_) return;
-    ::close(static_cast<int>(handle_));
-    ::unlink(NativeOf(path_).c_str());
-}
-
-void NewTempFile::Fail(int err) {
+void NewTempFile::Discard() noexcept {
     if (open_) ::close(static_cast<int>(handle_));
     open_ = false;
     ::unlink(NativeOf(path_).c_str());
-    files::Fail(u"Cannot create file", path_, err);
 }
 
 void NewTempFile::Write(std::string_view bytes) {
@@ -716,17 +709,10 @@ NewTempFile::NewTempFile(std::u16string_view stem, std::u16string_view ext) : ha
     open_ = true;
 }
 
-NewTempFile::~NewTempFile() {
-    if (!open_) return;
-    CloseHandle(AsHandle(handle_));
-    DeleteFileW(NativeOf(path_).c_str());
-}
-
-void NewTempFile::Fail(int err) {
+void NewTempFile::Discard() noexcept {
     if (open_) CloseHandle(AsHandle(handle_));
     open_ = false;
     DeleteFileW(NativeOf(path_).c_str());
-    files::Fail(u"Cannot create file", path_, err);
 }
 
 void NewTempFile::Write(std::string_view bytes) {
@@ -740,6 +726,15 @@ std::u16string NewTempFile::Close() {
 }
 
 #endif
+
+NewTempFile::~NewTempFile() {
+    if (open_) Discard();
+}
+
+void NewTempFile::Fail(int err) {
+    Discard();
+    files::Fail(u"Cannot create file", path_, err);
+}
 
 std::u16string WriteNewTempFile(std::u16string_view stem, std::u16string_view ext, std::string_view bytes) {
     NewTempFile f(stem, ext);

@@ -84,7 +84,7 @@ private:
     Native stem_;  // folder and start of the temporary file's name
     Native temp_;  // the temporary file's name, while it has one on disk
     intptr_t handle_;
-    int mode_ = -1;  // permission bits of the replaced file; -1: a new file's
+    int mode_ = -1;                                 // permission bits of the replaced file; -1: a new file's
     unsigned long long written_ = 0, started_ = 0;  // bytes written; bytes sent on to the disk
     unsigned long long device_ = 0;
     bool open_ = false;
@@ -138,6 +138,8 @@ public:
     std::u16string Close();
 
 private:
+    // Closes it if open and removes it.
+    void Discard() noexcept;
     [[noreturn]] void Fail(int err);
     std::u16string path_;
     intptr_t handle_;

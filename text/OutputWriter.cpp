@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <limits>
 
 namespace rs {
@@ -65,14 +64,14 @@ void OutputWriter::Flush() {
     }
 }
 
-void OutputWriter::Encode(std::initializer_list<std::u16string_view> parts) {
+void OutputWriter::Encode(std::initializer_list<std::u16string_view> parts, bool notAscii) {
     if (count_ >= limit_) ThrowOutputTooLarge(limit_);
     ++count_;
     if (!codec_) return;
     size_t units = 0;
     for (const auto p : parts) units += p.size();
     char* const start = Room(units * maxBytes_ + 2 + simd::kNarrowSlack);
-    char* out = asciiSame_ ? simd::NarrowJoined(parts.begin(), parts.size(), start) : nullptr;
+    char* out = asciiSame_ && !notAscii ? simd::NarrowJoined(parts.begin(), parts.size(), start) : nullptr;
     if (!out) {
         out = start;
         for (auto p = parts.begin(); p != parts.end() && out; ++p) out = codec_->EncodeExact(*p, out);

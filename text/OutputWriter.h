@@ -34,6 +34,7 @@ public:
     void AddJoined(std::initializer_list<std::u16string_view> parts) {
         // Most lines are ASCII and fit in the buffer: those are written here, in the caller, where
         // the sizes of fixed parts are known; the rest, and the cap, by Encode.
+        bool notAscii = false;
         if (asciiSame_ && count_ < limit_) {
             size_t units = 0;
             for (const auto p : parts) units += p.size();
@@ -46,9 +47,10 @@ public:
                     ++count_;
                     return;
                 }
+                notAscii = true;
             }
         }
-        Encode(parts);
+        Encode(parts, notAscii);
     }
     long long Count() const { return count_; }
     // Lines it may take while the walk runs (a script that takes a line back may go one over);
@@ -71,7 +73,7 @@ public:
 
 private:
     // A line that is not plain ASCII, or does not fit in what is left of the buffer.
-    void Encode(std::initializer_list<std::u16string_view> parts);
+    void Encode(std::initializer_list<std::u16string_view> parts, bool notAscii);
     // Room for n more bytes in the buffer.
     char* Room(size_t n);
     void Flush();

@@ -87,48 +87,6 @@ inline bool NarrowAscii8(const char16_t* in, char* out, bool noCR) {
 #endif
 }
 
-// Writes text as its bytes to out (text.size() of them) and tells whether it was ASCII without
-// a CR; when it was not, the bytes written are of no use.
-inline bool NarrowAscii(std::u16string_view text, char* out) {
-    const char16_t* p = text.data();
-    const size_t n = text.size();
-    const auto oneByOne = [&] {
-        unsigned any = 0;
-        for (size_t i = 0; i < n; ++i) {
-            any |= (p[i] & 0xFF80u) | (p[i] == u'\r');
-            out[i] = static_cast<char>(p[i]);
-        }
-        return any == 0;
-    };
-#ifdef ROWSMITH_SSE2
-    if (n < 4) return oneByOne();
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), cr = _mm_set1_epi16(u'\r');
-    auto bad = [&](__m128i c) { return _mm_or_si128(_mm_and_si128(c, high), _mm_cmpeq_epi16(c, cr)); };
-    __m128i acc = _mm_setzero_si128();
-    if (n >= 8) {
-        // Eight at a time; the last eight overlap what is already written.
-        for (size_t i = 0;; i += 8) {
-            if (i + 8 > n) i = n - 8;
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            acc = _mm_or_si128(acc, bad(c));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(c, c));
-            if (i + 8 == n) break;
-        }
-    } else {
-        // Four to seven: the first four and the last four.
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 4));
-        acc = _mm_or_si128(bad(a), bad(b));
-        const int wa = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), wb = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
-        std::memcpy(out, &wa, 4);
-        std::memcpy(out + n - 4, &wb, 4);
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xFFFF;
-#else
-    return oneByOne();
-#endif
-}
-
 // Bytes a vector store of NarrowJoined may write past the end of what it returns.
 #ifdef ROWSMITH_SSE2
 inline constexpr size_t kNarrowSlack = 16;

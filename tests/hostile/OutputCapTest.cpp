@@ -11,7 +11,7 @@ namespace {
 
 constexpr long long kCap = 1000;
 
-// The cap of output lists, lowered for one test.
+// The cap on an output's lines, lowered for one test.
 struct LowCap {
     LowCap() { SetMaxOutputLines(kCap); }
     ~LowCap() { SetMaxOutputLines(50000000); }
