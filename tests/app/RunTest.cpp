@@ -150,13 +150,13 @@ TEST_F(Runs, AClickDuringARunStartsNothing) {
     QTest::mouseClick(run, Qt::LeftButton);
     run->click();
     Find<QPushButton>("sbConvert")->click();
+    // The worker starts the run when it gets to it; then any second run would have started too.
+    ProcessEventsUntil([] { return rs::test::gWeather2Runs > 0; });
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(rs::test::gWeather2Runs, 1);
     EXPECT_FALSE(dir.Exists("ini_Alias.ini"));
     // Past half a second the rows walked show too (the frame's first report: none yet of the sheet's one).
-    QElapsedTimer held;
-    held.start();
-    while (held.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ProcessEventsUntil([&] { return Status().find(" of 1 rows") != std::string::npos; });
     EXPECT_EQ(Status(), "Running Make Script KTR - SAV and others... X.X s, 0 of 1 rows");
 
     rs::test::gHoldWeather2 = false;

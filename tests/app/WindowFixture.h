@@ -82,10 +82,15 @@ public:
         WaitForRun();
     }
     void WaitForRun() const {
+        ProcessEventsUntil([&] { return !main->Running(); });
+        ASSERT_FALSE(main->Running()) << "the run did not end";
+    }
+    // Lets events run until done() holds, or two minutes pass: a loaded machine is slow, not stuck.
+    template <typename Done>
+    static void ProcessEventsUntil(Done&& done) {
         QElapsedTimer clock;
         clock.start();
-        while (main->Running() && clock.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_FALSE(main->Running()) << "the run did not end";
+        while (!done() && clock.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     // The label that names a field.
     std::string LabelOf(QWidget* field) const {

@@ -266,7 +266,7 @@ TEST_F(AreasTest, ElementsReadAgainFromEveryKindOfSheet) {
         const std::string sheet = kHeader + "1;" + e[0] + ";x;y;A\r\n2;" + e[1] + ";x;y;B\r\n3;" + e[1] +
                                   ";x;y;A\r\n;;4;;" + e[2] + ";x;y;A\r\n5;;" + e[3] + ";;x;y;B\r\n6;" + e[4] +
                                   ";x;y;A\r\n";
-        codepage::SetAnsi(c.page);
+        const test::PageGuard page(c.page);
         const std::u16string text = FromUtf8(sheet);
         std::string bytes;
         switch (c.kind) {
@@ -284,7 +284,6 @@ TEST_F(AreasTest, ElementsReadAgainFromEveryKindOfSheet) {
                   saved(Join({Block("0", "A", "-1", "$" + e[0] + "|$" + e[2] + "|$" + e[4] + "|"),
                               Block("1", "B", "-1", "$" + e[1] + "|$" + e[3] + "|")})));
         EXPECT_EQ(out.Read("Areas_Aliases.ini"), saved({"$A = 0", "$B = 1"}));
-        codepage::SetAnsi("windows-1252");
     }
 }
 

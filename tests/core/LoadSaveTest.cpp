@@ -1,8 +1,6 @@
 // The engine's file rules: how a sheet is loaded (Sheet) and how an output is saved (OutputWriter).
 #include "support/Reasons.h"
 #include "support/TestSupport.h"
-#include "text/CodePage.h"
-#include "text/Failure.h"
 #include "text/Files.h"
 #include "text/OutputWriter.h"
 #include "text/Sheet.h"

@@ -1,6 +1,5 @@
 #include "support/TestSupport.h"
 #include "text/CodePage.h"
-#include "text/Failure.h"
 #include "text/Files.h"
 #include "text/OutputWriter.h"
 

@@ -10,20 +10,12 @@
 
 using namespace rs;
 using rs::test::AllLines;
+using rs::test::FailureOf;
 using rs::test::PageGuard;
 using rs::test::TempDir;
 using namespace std::string_literals;
 
 namespace {
-
-std::string IndexError(const Sheet& s, int index) {
-    try {
-        (void)s.Get(index);
-    } catch (const Failure& f) {
-        return ToUtf8(f.text());
-    }
-    return "no failure";
-}
 
 // Lines are decoded as they are read, each on its own: every page, every line end.
 TEST(Sheet, ReadsEachLineInItsPage) {
@@ -59,9 +51,9 @@ TEST(Sheet, IndexErrorsAndReplacement) {
     Sheet s({u"h", u"x;y"});
     EXPECT_EQ(s.Count(), 2);
     EXPECT_EQ(s[1], u"x;y");
-    EXPECT_EQ(IndexError(s, 2), "List index out of bounds (2)");
-    EXPECT_EQ(IndexError(s, -1), "List index out of bounds (-1)");
-    EXPECT_EQ(IndexError(Sheet(), 0), "List index out of bounds (0)");
+    EXPECT_EQ(FailureOf([&] { (void)s.Get(2); }), "List index out of bounds (2)");
+    EXPECT_EQ(FailureOf([&] { (void)s.Get(-1); }), "List index out of bounds (-1)");
+    EXPECT_EQ(FailureOf([] { (void)Sheet().Get(0); }), "List index out of bounds (0)");
 
     TempDir dir;
     EXPECT_THROW(s.LoadFromFile(dir.File("none.csv")), Failure);

@@ -1,5 +1,6 @@
 #pragma once
-// Runs a generator through the frame with a reporter the test controls.
+// What the hardening tests share: a recorder with a hook on each save, a file-size limit for a
+// full disk, the sample sheets.
 #include "support/TestSupport.h"
 
 #include <functional>

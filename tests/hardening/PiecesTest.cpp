@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace rs::test::hardening {
 namespace {
 
@@ -28,7 +30,7 @@ class PieceEdge : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(PieceEdge, LoadsAsTheBytesDo) {
     const EdgeCase& c = GetParam();
-    codepage::SetAnsi(c.page);
+    std::optional<test::PageGuard> page(std::in_place, c.page);
     // Filler lines of "a;b" up to the edge, less what of atEdge falls before it.
     std::string bytes = c.head;
     const size_t fill = kPiece - c.before;
@@ -41,7 +43,7 @@ TEST_P(PieceEdge, LoadsAsTheBytesDo) {
     Sheet fromFile, fromBytes;
     fromFile.LoadFromFile(dir.Write("sheet.csv", bytes));
     fromBytes.LoadFromBytes(bytes);
-    codepage::SetAnsi("windows-1252");
+    page.reset();
     EXPECT_EQ(fromFile.encoding(), fromBytes.encoding());
     ASSERT_EQ(fromFile.Count(), fromBytes.Count());
     EXPECT_TRUE(AllLines(fromFile) == AllLines(fromBytes));

@@ -6,7 +6,6 @@
 
 using namespace rs;
 using namespace rs::test::regions;
-using rs::test::Crlf;
 using rs::test::ReadBytes;
 using rs::test::TempDir;
 

@@ -250,6 +250,19 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& env) {
 PageGuard::PageGuard(const std::string& page) { codepage::SetAnsi(page); }
 PageGuard::~PageGuard() { codepage::SetAnsi("windows-1252"); }
 
+void ExpectNotPlainNameLeavesNothing(const std::string& generator, const std::string& sheet,
+                                     const SettingList& settings, const std::string& error) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "out" / "sub");
+    const SaveTargets targets;
+    const auto r = RunGenerator(generator, dir.Write("in.csv", sheet), dir.u16() + u"/out", settings);
+    EXPECT_TRUE(FailedWith(r, {error}));
+    ASSERT_FALSE(targets.Seen().empty());  // the lines went to disk
+    for (const auto& t : targets.Seen())
+        EXPECT_EQ(FolderText(files::ToPath(t).parent_path()), FolderText(dir.path() / "out")) << ToUtf8(t);
+    EXPECT_EQ(dir.Tree(), (std::vector<std::string>{"in.csv", "out/", "out/sub/"}));
+}
+
 std::string FailureOf(const std::function<void()>& f) {
     try {
         f();

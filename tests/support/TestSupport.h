@@ -128,6 +128,12 @@ struct PageGuard {
     ~PageGuard();
 };
 
+// A run whose output name from the sheet is not plain, after more than a piece of its lines went
+// to disk (output folder TempDir/out, with a folder "sub" in it): it fails with `error`, every save
+// step named a target in the output folder, and nothing is left in it, beside it or below it.
+void ExpectNotPlainNameLeavesNothing(const std::string& generator, const std::string& sheet,
+                                     const SettingList& settings, const std::string& error);
+
 // The text of the Failure that f throws, in UTF-8; "no failure" when it throws none.
 std::string FailureOf(const std::function<void()>& f);
 

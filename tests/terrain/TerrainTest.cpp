@@ -6,7 +6,6 @@
 
 using namespace rs;
 using rs::test::Crlf;
-using rs::test::ReadBytes;
 using rs::test::RunGenerator;
 using rs::test::TempDir;
 
@@ -208,17 +207,8 @@ TEST(Terrain, NameThatIsNotPlainWritesNothingAnywhere) {
     };
     for (const auto& [names, error] : cases) {
         SCOPED_TRACE(error);
-        TempDir dir;
-        std::filesystem::create_directories(dir.path() / "out" / "sub");
-        const rs::test::SaveTargets targets;
-        const auto r = RunGenerator("terrain", dir.Write("in.csv", names + keys), dir.u16() + u"/out",
-                                    {{"edUniquesKeys", u"60002"}, {"edNumWeathers", u"0"}});
-        EXPECT_TRUE(FailedWith(r, {error}));
-        ASSERT_FALSE(targets.Seen().empty());  // the lines went to disk
-        for (const auto& t : targets.Seen())
-            EXPECT_EQ(test::FolderText(files::ToPath(t).parent_path()), test::FolderText(dir.path() / "out"))
-                << ToUtf8(t);
-        EXPECT_EQ(dir.Tree(), (std::vector<std::string>{"in.csv", "out/", "out/sub/"}));
+        test::ExpectNotPlainNameLeavesNothing("terrain", names + keys,
+                                              {{"edUniquesKeys", u"60002"}, {"edNumWeathers", u"0"}}, error);
     }
 }
 

@@ -167,19 +167,11 @@ TEST(Weather, NameThatIsNotPlainWritesNothingAnywhere) {
     for (int i = 0; i < 12000; ++i) rows += NamedRow("Terrain" + std::to_string(i)) + "\n";
     for (const char* name : {"../x", "sub/x"}) {
         SCOPED_TRACE(name);
-        TempDir dir;
-        std::filesystem::create_directories(dir.path() / "out" / "sub");
-        const rs::test::SaveTargets targets;
         const std::string sheet = "1\nFileName;" + std::string(name) + "\n3\n4\n5\n" + NamedMonthsLine("T") + "\n" +
                                   rows;
-        const auto r = RunGenerator("weather", dir.Write("in.csv", sheet), dir.u16() + u"/out",
-                                    {{"edTerrainsCat", u"2400"}});
-        EXPECT_TRUE(FailedWith(r, {"Invalid output file name: WeatherPatterns_" + std::string(name) + ".ini"}));
-        ASSERT_FALSE(targets.Seen().empty());  // the lines went to disk
-        for (const auto& t : targets.Seen())
-            EXPECT_EQ(test::FolderText(files::ToPath(t).parent_path()), test::FolderText(dir.path() / "out"))
-                << ToUtf8(t);
-        EXPECT_EQ(dir.Tree(), (std::vector<std::string>{"in.csv", "out/", "out/sub/"}));
+        test::ExpectNotPlainNameLeavesNothing("weather", sheet, {{"edTerrainsCat", u"2400"}},
+                                              "Invalid output file name: WeatherPatterns_" + std::string(name) +
+                                                  ".ini");
     }
 }
 

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 using namespace rs;
+using rs::test::FailureOf;
 using rs::test::TempDir;
 
 namespace {
@@ -22,15 +23,6 @@ std::wstring ToWide(std::u16string_view s) { return std::wstring(s.begin(), s.en
 
 // The system's text for an error (English where it has one), as the failures quote it.
 std::string SystemText(DWORD err) { return ToUtf8(rs::files::Reason(static_cast<int>(err))); }
-
-std::string FailureText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return ToUtf8(e.text());
-    }
-    return "(no failure)";
-}
 
 TEST(WindowsPaths, FolderOfKeepsTheDriveRoot) {
     const std::pair<std::u16string, std::u16string> cases[] = {
@@ -55,7 +47,7 @@ TEST(WindowsNames, SheetGivenNamesThatWindowsRefuses) {
                                 u"name.",    u"name ",   u"CON",      u"con.inc", u"PRN",  u"Aux.txt", u"NUL", u"COM1",
                                 u"com9.ini", u"LPT1",    u"LPT9.inc", u"a\\b",    u"a/b",  u"..",      u"."}) {
         EXPECT_FALSE(IsPlainFileName(bad)) << ToUtf8(bad);
-        EXPECT_EQ(FailureText([&] { RequirePlainFileName(bad); }), "Invalid output file name: " + ToUtf8(bad));
+        EXPECT_EQ(FailureOf([&] { RequirePlainFileName(bad); }), "Invalid output file name: " + ToUtf8(bad));
     }
     for (const char16_t* good : {u"Levies.inc", u"R\u00E9gions.inc", u"CONSOLE.inc", u"COM0", u"COM10", u"LPT.inc",
                                  u".hidden", u"a b.ini", u"NULL"})
@@ -80,10 +72,10 @@ TEST(WindowsFiles, NamesGoThroughTheWideApi) {
 TEST(WindowsFiles, FailuresNameThePathAndTheSystemsReason) {
     TempDir dir;
     const std::u16string missing = files::Join(dir.u16(), u"none.csv");
-    EXPECT_EQ(FailureText([&] { files::ReadAll(missing); }),
+    EXPECT_EQ(FailureOf([&] { files::ReadAll(missing); }),
               "Cannot open file \"" + ToUtf8(missing) + "\". " + SystemText(ERROR_FILE_NOT_FOUND));
     const std::u16string nowhere = files::Join(files::Join(dir.u16(), u"none"), u"Levies.inc");
-    EXPECT_EQ(FailureText([&] { files::WriteAtomic(nowhere, "x"); }),
+    EXPECT_EQ(FailureOf([&] { files::WriteAtomic(nowhere, "x"); }),
               "Cannot create file \"" + ToUtf8(nowhere) + "\". " + SystemText(ERROR_PATH_NOT_FOUND));
     for (DWORD err : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED}) {
         const std::string text = SystemText(err);
@@ -104,7 +96,7 @@ TEST(WindowsFiles, ReadOnlyTargetIsKept) {
     TempDir dir;
     const std::u16string path = dir.Write("Levies.inc", "old\r\n");
     ASSERT_TRUE(SetFileAttributesW(ToWide(path).c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(FailureText([&] { files::WriteAtomic(path, "new\r\n"); }),
+    EXPECT_EQ(FailureOf([&] { files::WriteAtomic(path, "new\r\n"); }),
               "Cannot create file \"" + ToUtf8(path) + "\". " + SystemText(ERROR_ACCESS_DENIED));
     SetFileAttributesW(ToWide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(dir.Read("Levies.inc"), "old\r\n");
