@@ -1,5 +1,7 @@
 #include "app/RunWorker.h"
 
+#include "app/QtText.h"
+
 #include <stdexcept>
 
 namespace rs {
@@ -10,7 +12,7 @@ std::optional<QString> Catching(const std::function<void()>& body) {
     } catch (const RunAborted&) {
         // Already shown by the run.
     } catch (const std::exception& e) {
-        return QString::fromStdU16String(FailureText(e));
+        return ToQString(FailureText(e));
     } catch (...) {
         return QStringLiteral("Unknown failure");
     }
@@ -24,7 +26,7 @@ public:
     void Message(const std::u16string& text) override { run_.Show(Box::Message, text); }
     void Error(const std::u16string& text) override { run_.Show(Box::Error, text); }
     void Saved(const std::u16string& path) override {
-        if (run_.result_.saved++ == 0) run_.result_.firstSaved = QString::fromStdU16String(path);
+        if (run_.result_.saved++ == 0) run_.result_.firstSaved = ToQString(path);
     }
     void Progress(long long walked, long long rows) override {
         run_.rows_.store(rows, std::memory_order_relaxed);
@@ -60,7 +62,7 @@ void RunWorker::Body(const GeneratorSpec& g, const RunRequest& request, Sheet& r
     const std::optional<QString> escaped = Catching([&] { result_.status = Run(g, request, rows, reporter); });
     if (escaped) {
         result_.status = RunStatus::Failed;
-        Catching([&] { Show(Box::Error, escaped->toStdU16String()); });
+        Catching([&] { Show(Box::Error, FromQString(*escaped)); });
     }
     result_.seconds = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
     QMetaObject::invokeMethod(
@@ -74,7 +76,7 @@ void RunWorker::Body(const GeneratorSpec& g, const RunRequest& request, Sheet& r
 }
 
 void RunWorker::Show(Box kind, const std::u16string& text) {
-    const QString q = QString::fromStdU16String(text);
+    const QString q = ToQString(text);
     if (result_.failure.isNull()) result_.failure = q;
     std::unique_lock lock(mutex_);
     if (cancelled_) throw RunAborted{};

@@ -1,5 +1,7 @@
 #include "core/RunContext.h"
 
+#include "core/Limits.h"
+
 #include "text/Files.h"
 
 
@@ -54,6 +56,10 @@ void RunContext::Saved(const std::u16string& target) {
 OutputWriter& RunContext::Stream(std::u16string_view name, bool onlyWithLines) {
     streams_.push_back({std::make_unique<OutputWriter>(PathOf(name)), onlyWithLines});
     return *streams_.back().writer;
+}
+
+OutputWriter& RunContext::StreamNamedBySheet(const std::u16string& name, std::u16string_view fallback) {
+    return Stream(IsPlainFileName(name) ? std::u16string_view(name) : fallback);
 }
 
 void RunContext::CommitStreams() {

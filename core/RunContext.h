@@ -24,6 +24,11 @@ public:
     // outputs after the walk, in the order they were opened. With onlyWithLines an output that
     // got no line is not written at all (an earlier file of that name stays).
     OutputWriter& Stream(std::u16string_view name, bool onlyWithLines = false);
+    // A stream named from the sheet. The name must be plain, which the generator checks after its
+    // walk (RequirePlainFileName), as when the file was saved after it; until then the lines of a
+    // name that is not go to `fallback`, a file the failing run never commits, so nothing is made
+    // outside the output folder.
+    OutputWriter& StreamNamedBySheet(const std::u16string& name, std::u16string_view fallback);
     // A writer of the run's own (not a stream) saved now, in the batch. The batch's files replace
     // their targets at the latest on CommitSaves; for runs that save thousands of files, one
     // flush for a whole batch.

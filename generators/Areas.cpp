@@ -77,7 +77,7 @@ uint64_t HashExact(SipKey key, std::u16string_view s) {
     return h.Done();
 }
 
-// Hash of FoldCase(s), without building it: texts that IndexOf takes as equal hash alike.
+// Hash of FoldCase(s), without building it: texts that EqualsIgnoreCase takes as equal hash alike.
 uint64_t HashFolded(SipKey key, std::u16string_view s) {
     UnitHasher h(key);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -184,7 +184,6 @@ public:
         return static_cast<uint32_t>(id);
     }
 
-    size_t Count() const { return starts_.size(); }
     std::u16string_view Name(size_t id) const {
         const size_t end = id + 1 < starts_.size() ? starts_[id + 1] : text_.size();
         return std::u16string_view(text_).substr(starts_[id], end - starts_[id]);
@@ -196,7 +195,7 @@ private:
 };
 
 // AreaElts of one area: its distinct elements, equal when equal without regard to case as
-// IndexOf compares, in order of first appearance. Their texts are those of the area's list
+// EqualsIgnoreCase compares, in order of first appearance. Their texts are those of the area's list
 // line, so the set keeps only where each one is in it.
 class AreaElements : public Probing {
 public:

@@ -42,7 +42,7 @@ struct CitiesSettings {
 void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
     const std::u16string FileName = ScriptName(slCSVFile, set.edRegion,
                                                [](std::u16string_view Region) { return Region == kNull; });
-    OutputWriter& out = Open(ctx, FileName);
+    OutputWriter& out = ctx.StreamNamedBySheet(FileName, kDefaultFileName);
     std::u16string cuFaction, cuRegion;
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
@@ -98,7 +98,7 @@ void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext
         AddLine(out, u"CivLevel = "sv, CivLevel);
         AddLine(out, u"Transport = "sv, Transport);
     }
-    EndWithPlainName(FileName);
+    RequirePlainFileName(FileName);
 }
 
 void RunCities(const Sheet& rows, const Settings& settings, RunContext& ctx) {

@@ -270,7 +270,7 @@ void ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunC
     const std::u16string FileName = ScriptName(slCSVFile, 2, [](std::u16string_view Region) {
         return Region == kNull || Region.empty();
     });
-    OutputWriter& out = Open(ctx, FileName);
+    OutputWriter& out = ctx.StreamNamedBySheet(FileName, kDefaultFileName);
     if (set.cbExplo) out.Add(u"SetRegionsAllKnown"sv);
     CitiesAdvWriter writer(out);
     Fields f;
@@ -283,7 +283,7 @@ void ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunC
         if (!writer.Add(reader.Read(f))) break;
     }
     if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner"sv);
-    EndWithPlainName(FileName);
+    RequirePlainFileName(FileName);
 }
 
 void RunCitiesAdv(const Sheet& rows, const Settings& settings, RunContext& ctx) {

@@ -46,15 +46,6 @@ std::u16string ScriptName(const Sheet& rows, int endField, Ends&& ends) {
     return name;
 }
 
-// The one output file. A name from the sheet must be a plain name, which is checked after the
-// walk (by EndWithPlainName) as when the file was saved after it; until then the lines of a
-// name that is not go to a file of the default name that is never committed.
-inline OutputWriter& Open(RunContext& ctx, const std::u16string& FileName) {
-    return ctx.Stream(IsPlainFileName(FileName) ? FileName : std::u16string(kDefaultFileName));
-}
-
-inline void EndWithPlainName(const std::u16string& FileName) { RequirePlainFileName(FileName); }
-
 // One line made of the given pieces.
 inline void AddLine(OutputWriter& out, std::initializer_list<std::u16string_view> parts) { out.AddJoined(parts); }
 

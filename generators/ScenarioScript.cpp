@@ -448,15 +448,14 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
         nameFromSheet = true;
     });
     // A name from the sheet is used only when it looks like a script or include file. One that
-    // is not a plain file name fails after the walk, as when the script was saved after it;
-    // until then the lines go to a file of the page's default name that is never committed.
+    // is not a plain file name fails after the walk.
     const bool useSheetName = Pos(u"sct"sv, FileName) > 0 || Pos(u"inc"sv, FileName) > 0;
     const std::u16string name = useSheetName ? FileName : settings.edFileName_OOB;
     const bool checkName = useSheetName && nameFromSheet;
     Walk w;
     // The tidy after a row may take its last line back: for a moment the script may hold one
     // line more than it may be saved with.
-    w.Script.Open(ctx.Stream(checkName && !IsPlainFileName(name) ? std::u16string(kDefaultScriptName) : name),
+    w.Script.Open(checkName ? ctx.StreamNamedBySheet(name, kDefaultScriptName) : ctx.Stream(name),
                   std::max(MaxOutputLines(), 0LL) + 1);
 
     Row r;

@@ -40,15 +40,11 @@ std::u16string_view Field(const Fields& f, long long n) {
     return n > f.Count() ? std::u16string_view{} : f[static_cast<int>(n)];
 }
 
-// A name from the sheet is checked after the reads, as when the file was saved after them; until
-// then the lines of a name that is not plain go to a file of this name that is never committed.
-constexpr std::u16string_view kDefaultName = u"Terrain.ter";
-
 void MakeTerrainFile(const Sheet& slCSVFile, const TerrainSettings& set, RunContext& ctx) {
     const std::u16string FileName = Fields(Line(slCSVFile, set.FileNameLine)).Get(2);
     const std::u16string UID = Fields(Line(slCSVFile, set.UIDLine)).Get(2);
     const std::u16string name = UID + FileName + u".ter";
-    OutputWriter& Script = ctx.Stream(IsPlainFileName(name) ? name : kDefaultName);
+    OutputWriter& Script = ctx.StreamNamedBySheet(name, u"Terrain.ter");
 
     for (long long i = 1; i <= set.LastLineUK; ++i) {
         const Fields f(Line(slCSVFile, i));

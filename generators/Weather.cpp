@@ -25,10 +25,6 @@ std::u16string Line(const Sheet& rows, long long line) {
     return rows[static_cast<int>(index)];
 }
 
-// A name from the sheet is checked after the reads, as when the file was saved after them; until
-// then the lines of a name that is not plain go to a file of this name that is never committed.
-constexpr std::u16string_view kDefaultName = u"WeatherPatterns.ini";
-
 void MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n, RunContext& ctx) {
     const std::u16string FileName = Fields(Line(slCSVFile, 2)).Get(2);
     const std::u16string name = u"WeatherPatterns_" + FileName + u".ini";
@@ -42,7 +38,7 @@ void MakeWeatherPatterns(const Sheet& slCSVFile, WeatherLayout layout, int n, Ru
     for (long long i = 7; i <= last; ++i) terrainRows.emplace_back(Line(slCSVFile, i));
     RequireOutputLines(12 * static_cast<long long>(terrainRows.size()));
 
-    OutputWriter& out = ctx.Stream(IsPlainFileName(name) ? name : kDefaultName);
+    OutputWriter& out = ctx.StreamNamedBySheet(name, u"WeatherPatterns.ini");
     const bool named = layout == WeatherLayout::NamedMonths;
     for (int m = 1; m <= 12; ++m) {
         const std::u16string_view MonthName = named ? monthLine[2 * m] : std::u16string_view(kMonths[m - 1]);
