@@ -2,6 +2,9 @@
 #include "Generator.h"
 
 #include "text/QMProcUtils.h"
+#include "text/Simd.h"
+
+#include <bit>
 
 namespace rs {
 
@@ -14,21 +17,65 @@ constexpr std::u16string_view kRead = u" :=  TFileParser.ReadKey(LocalStringsFil
 constexpr std::u16string_view kEnd = u"', strUnknown_);"sv;
 // A key and its "_" are padded to this width, so that keys of up to 29 characters line their ":=" up.
 constexpr size_t kNameWidth = 30;
-constexpr std::u16string_view kPad = u"                              "sv;
+// The "_" and the padding after a key of at least one character.
+constexpr std::u16string_view kUnderscorePad = u"_                             "sv;
+static_assert(kUnderscorePad.size() == kNameWidth);
+
+// A row is read with this many ";" after it, so that it can be looked at sixteen characters at a
+// time: field 1 ends within the row or at them.
+constexpr size_t kSlack = 16;
+
+struct FirstField {
+    std::u16string_view text;  // not trimmed: trimming takes only characters up to " ", never a "/"
+    bool comment = false;      // it holds "//"
+};
+
+// Field 1 of a row read with kSlack ";" after it, as FieldAt(row, 1) gives it.
+FirstField ReadFirstField(std::u16string_view row) {
+    const char16_t* const p = row.data();
+    const size_t own = row.size() - kSlack;
+    size_t start = 0;
+    for (;; start += 16) {
+        if (start >= own) return {};  // only ";" from here on
+        const auto lead = static_cast<unsigned>(std::countr_one(simd::EqualMask16(p + start, u';')));
+        if (lead < 16) {
+            start += lead;
+            break;
+        }
+    }
+    // A window lies within the row while it holds no ";", and the next one ends by own + kSlack.
+    FirstField f;
+    unsigned slashBefore = 0;  // whether the character before the window is a "/"
+    for (size_t at = start;; at += 16) {
+        const unsigned delims = simd::EqualMask16(p + at, u';');
+        const unsigned inField = delims ? (1u << std::countr_zero(delims)) - 1 : 0xFFFFu;
+        const unsigned slashes = simd::EqualMask16(p + at, u'/') & inField;
+        f.comment = f.comment || (slashes & ((slashes << 1) | slashBefore)) != 0;
+        if (delims) {
+            f.text = row.substr(start, at + static_cast<unsigned>(std::countr_zero(delims)) - start);
+            return f;
+        }
+        slashBefore = slashes >> 15;
+    }
+}
 
 void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
     std::u16string row;
     for (int i = 0; i < slCSVFile.Count(); ++i) {
         WalkedRows(i);
         slCSVFile.Read(i, row);
+        row.append(kSlack, u';');
         // Only the first field is used: the rest of the row is not split.
-        const std::u16string_view Line = TrimmedView(FieldAt(row, 1));
-        if (Line.find(u"//"sv) != std::u16string_view::npos) {
+        const FirstField first = ReadFirstField(row);
+        const std::u16string_view Line =
+            first.text.empty() || (first.text.front() > u' ' && first.text.back() > u' ') ? first.text
+                                                                                            : TrimmedView(first.text);
+        if (first.comment) {
             Script.AddJoined({kIndent, Line});
         } else if (!Line.empty()) {
             const size_t name = Line.size() + 1;
-            const std::u16string_view pad = kPad.substr(0, name < kNameWidth ? kNameWidth - name : 0);
-            Script.AddJoined({kIndent, Line, u"_"sv, pad, kRead, Line, kEnd});
+            const std::u16string_view underscorePad = kUnderscorePad.substr(0, name < kNameWidth ? kNameWidth - name + 1 : 1);
+            Script.AddJoined({kIndent, Line, underscorePad, kRead, Line, kEnd});
         } else {
             Script.Add(u""sv);
         }

@@ -2,8 +2,10 @@
 #include "Generator.h"
 
 #include "text/QMProcUtils.h"
+#include "text/Simd.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -29,6 +31,22 @@ size_t PieceSize(std::u16string_view Area) {
 // Characters that may be copied past the end of a text, so that short texts are copied whole in
 // one move of a fixed size: every buffer copied from or into has this many more.
 constexpr size_t kSlack = 16;
+
+// NextField on a row read by ReadRow, sixteen characters looked at in one go: a value and the
+// ";" before it mostly lie within them. Only a long value, or the row's end, takes the plain walk.
+inline std::u16string_view NextValue(std::u16string_view row, size_t& pos) {
+    if (pos + 16 <= row.size()) {
+        const unsigned delims = simd::EqualMask16(row.data() + pos, u';');
+        const auto lead = static_cast<unsigned>(std::countr_one(delims));
+        if (const unsigned after = delims >> lead; after != 0) {
+            const char16_t* const start = row.data() + pos + lead;
+            const auto size = static_cast<unsigned>(std::countr_zero(after));
+            pos += lead + size;
+            return {start, size};
+        }
+    }
+    return NextField(row, pos);
+}
 
 // A row read with kSlack ";" after it: no field changes (a run of ";" is one separator, and a
 // field beyond the row stays empty), and every field is followed by kSlack readable characters.
@@ -76,7 +94,7 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
         const std::u16string_view Area = NextField(row, pos);
         if (Area.empty()) break;
         const size_t piece = PieceSize(Area);
-        for (size_t j = 0; j < n; ++j) size[j] += piece + NextField(row, pos).size();
+        for (size_t j = 0; j < n; ++j) size[j] += piece + NextValue(row, pos).size();
     }
     // The blocks, and one buffer for the largest: each line of a block has its room there, with
     // kSlack after it, and is written in place, left as it is until it is written over.
@@ -118,7 +136,7 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
             // Locals, which the copies cannot change, keep the loop in registers.
             const std::u16string_view fields(row);
             size_t pos2 = from;
-            for (char16_t*& out : at) out = Put<8>(Put<16>(out, p), NextField(fields, pos2));
+            for (char16_t*& out : at) out = Put<8>(Put<16>(out, p), NextValue(fields, pos2));
             from = pos2;
         }
         line = buffer.get();

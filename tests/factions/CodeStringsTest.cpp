@@ -53,6 +53,36 @@ TEST(CodeStrings, File) {
     }
 }
 
+// The first field is looked at sixteen characters at a time: keys, runs of ";" and "//" on
+// each side of those steps.
+TEST(CodeStrings, FieldsAcrossSteps) {
+    const auto keyLine = [](const std::string& key) {
+        const std::string name = key + "_";
+        return "    " + name + std::string(name.size() < 30 ? 30 - name.size() : 0, ' ') + kRead + key + kEnd;
+    };
+    std::vector<std::string> sheet, file;
+    for (const size_t len : {1, 14, 15, 16, 17, 31, 32, 33, 48}) {
+        const std::string key(len, 'k');
+        sheet.push_back(key);
+        file.push_back(keyLine(key));
+        sheet.push_back(std::string(len, ';') + key + ";x");  // a run of ";" of every length first
+        file.push_back(keyLine(key));
+        sheet.push_back(key + "  \t;x");
+        file.push_back(keyLine(key));
+        // "//" with its first "/" at the last place of a step, and the second at the first of the next
+        const std::string comment = std::string(len, 'c') + "//";
+        sheet.push_back(comment);
+        file.push_back("    " + comment);
+        sheet.push_back(comment.substr(0, len + 1) + "x/;//");  // "/x/" is no "//", nor does field 2 count
+        file.push_back(keyLine(comment.substr(0, len + 1) + "x/"));
+    }
+    sheet.push_back(std::string(40, ';'));
+    file.push_back("");
+    sheet.push_back(std::string(15, ';') + " ");
+    file.push_back("");
+    EXPECT_EQ(MakeFile("code-strings", "CodeStrings.ini", sheet), Expected(file));
+}
+
 TEST(CodeStrings, LoadsIntoTheWindowsList) {
     TempDir dir;
     Sheet sl;
