@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace std::string_view_literals;
@@ -29,34 +30,29 @@ ScenarioScriptSettings::ScenarioScriptSettings(const Settings& s)
 
 namespace scenario {
 
-void Add(Walk& w, std::initializer_list<std::u16string_view> parts) {
-    std::u16string& line = w.Script.Begin();
-    for (const auto p : parts) line.append(p);
-    w.Script.Commit();
-}
+void Add(Walk& w, std::initializer_list<std::u16string_view> parts) { w.Script.Add(parts.begin(), parts.size()); }
 
 void AddList(Walk& w, std::u16string_view head, std::initializer_list<std::u16string_view> items) {
-    std::u16string& line = w.Script.Begin();
-    line.append(head);
-    bool first = true;
-    for (auto p : items) {
-        if (!first) line.push_back(u'|');
-        first = false;
-        line.append(p);
+    std::array<std::u16string_view, ScriptLines::kMaxParts> parts;
+    size_t n = 0;
+    parts[n++] = head;
+    for (const auto p : items) {
+        if (n > 1) parts[n++] = u"|"sv;
+        parts[n++] = p;
     }
-    w.Script.Commit();
+    w.Script.Add(parts.data(), n);
 }
 
 void SelectRowFaction(const Row& r, Walk& w) {
     if (IsNull(r.Faction)) return;
     w.cuFaction = r.Faction;
-    Add(w, {u"SelectFaction = "sv, w.cuFaction});
+    Add(w, {u"SelectFaction = "sv, r.Faction});
 }
 
 void SelectRowRegion(const Row& r, Walk& w) {
     if (IsNull(r.Region)) return;
     w.cuRegion = r.Region;
-    Add(w, {u"SelectRegion = "sv, w.cuRegion});
+    Add(w, {u"SelectRegion = "sv, r.Region});
 }
 
 void FinishApplyCreate(const Row& r, Walk& w) {
@@ -360,6 +356,35 @@ bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
     return s.substr(b, e - b) == text;
 }
 
+// Whether the parts joined are "NULL = NULL" but for blanks around, joined into `joined` if so;
+// most lines fail at their first character that is not blank.
+bool IsNullLine(const std::u16string_view* parts, size_t count, std::u16string& joined) {
+    for (size_t k = 0; k < count; ++k)
+        for (const char16_t ch : parts[k]) {
+            if (ch <= 32) continue;
+            if (ch != u'N') return false;
+            joined.clear();
+            for (size_t j = 0; j < count; ++j) joined.append(parts[j]);
+            return TrimmedEquals(joined, u"NULL = NULL"sv);
+        }
+    return false;
+}
+
+// OutputWriter::AddJoined takes its parts as a list written out in the call: one call for each
+// number of parts.
+using JoinedLine = void (*)(OutputWriter&, const std::u16string_view*);
+template <size_t... I>
+void AddJoinedOf(OutputWriter& out, [[maybe_unused]] const std::u16string_view* parts, std::index_sequence<I...>) {
+    out.AddJoined({parts[I]...});
+}
+template <size_t... N>
+constexpr std::array<JoinedLine, sizeof...(N)> JoinedLines(std::index_sequence<N...>) {
+    return {[](OutputWriter& out, const std::u16string_view* parts) {
+        AddJoinedOf(out, parts, std::make_index_sequence<N>{});
+    }...};
+}
+constexpr auto kJoinedLines = JoinedLines(std::make_index_sequence<ScriptLines::kMaxParts + 1>{});
+
 constexpr std::u16string_view kDefaultScriptName = u"Script.ini";
 
 // Calls each(row) for every row the walk reads: from the headers on, up to one that starts
@@ -390,41 +415,55 @@ void ScriptLines::Room() const {
     if (Count() >= limit_) ThrowOutputTooLarge(MaxOutputLines());
 }
 
-std::u16string& ScriptLines::Begin() {
+void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
     Room();
-    line_.clear();
-    return line_;
-}
-
-void ScriptLines::Commit() {
-    if (TrimmedEquals(line_, u"NULL = NULL"sv)) {
+    if (IsNullLine(parts, count, joined_)) {
         if (held_.size() == nulls_) held_.emplace_back();
-        held_[nulls_++].swap(line_);
+        held_[nulls_++].swap(joined_);
         return;
     }
     WriteHeld();
-    anchor_.swap(line_);
+    std::copy_n(parts, count, parts_.begin());
+    partCount_ = count;
     hasAnchor_ = true;
+    kept_ = false;
 }
 
-void ScriptLines::DropNullLineAndSpaceEvent() {
+void ScriptLines::EndRow() {
     if (nulls_ > 0) --nulls_;
+    if (!hasAnchor_) return;
     // Only this tidy asks whether the last line starts an event: once a row, not once a line.
-    if (Count() > 1 && nulls_ == 0 && hasAnchor_ && Contains(anchor_, u"StartEvent"sv)) {
+    if (!kept_) {
+        anchor_.clear();
+        for (size_t k = 0; k < partCount_; ++k) anchor_.append(parts_[k]);
+        if (!Contains(anchor_, u"StartEvent"sv)) {
+            // Nothing can go before it any more.
+            Write(parts_.data(), partCount_);
+            hasAnchor_ = false;
+            return;
+        }
+        parts_[0] = anchor_;
+        partCount_ = 1;
+        kept_ = true;
+    }
+    if (Count() > 1 && nulls_ == 0) {
         Room();
-        Write({});  // everything before the last line is written
+        Write(nullptr, 0);  // everything before the last line is written
     }
 }
 
 void ScriptLines::WriteHeld() {
-    if (hasAnchor_) Write(anchor_);
-    for (size_t k = 0; k < nulls_; ++k) Write(held_[k]);
+    if (hasAnchor_) Write(parts_.data(), partCount_);
+    for (size_t k = 0; k < nulls_; ++k) {
+        const std::u16string_view line = held_[k];
+        Write(&line, 1);
+    }
     hasAnchor_ = false;
     nulls_ = 0;
 }
 
-void ScriptLines::Write(std::u16string_view line) {
-    out_->Add(line);
+void ScriptLines::Write(const std::u16string_view* parts, size_t count) {
+    kJoinedLines[count](*out_, parts);
     ++written_;
 }
 
@@ -466,20 +505,20 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
         if (!EqualBytes(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);
-            Add(w, {u"SelectFaction = "sv, w.cuFaction});
+            Add(w, {u"SelectFaction = "sv, r.Faction});
             if (!IsNull(r.Param4)) Add(w, {u"SelectRegion = "sv, r.Param4});
         }
         if (!EqualBytes(r.Region, w.cuRegion) && !IsNull(r.Region) && !r.Region.empty() &&
             !EqualBytes(r.key, u"STARTEVENT"sv)) {
             w.cuRegion = r.Region;
             AddEmpty(w);
-            Add(w, {u"SelectRegion = "sv, w.cuRegion});
+            Add(w, {u"SelectRegion = "sv, r.Region});
         }
 
         if (const Command* c = dispatcher.Find(r.key)) RunCommand(*c, r, w);
         else Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
 
-        w.Script.DropNullLineAndSpaceEvent();
+        w.Script.EndRow();
     });
     w.Script.WriteHeld();
 

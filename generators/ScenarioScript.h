@@ -5,6 +5,7 @@
 #include "Generator.h"
 #include "text/QMProcUtils.h"
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -60,30 +61,38 @@ struct Row {
 // more: the tidy after a row may take back a last "NULL = NULL" line, again and again, and put
 // an empty line before a last line that starts an event. So the last line that is not such a
 // line, and those after it, wait here; a line of another kind lets everything before it go.
+// A line waits as the parts it is made of, not copied, until the row ends: the parts must stay
+// as they are until the next line or EndRow.
 class ScriptLines {
 public:
+    static constexpr size_t kMaxParts = 16;
+
     // limit: the lines the script may hold at any moment.
     void Open(OutputWriter& out, long long limit);
-    // A new last line: its text goes into the buffer returned, then Commit.
-    std::u16string& Begin();
-    void Commit();
+    // A new last line, the parts joined (at most kMaxParts).
+    void Add(const std::u16string_view* parts, size_t count);
     long long Count() const { return written_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_); }
     // After each row: a last "NULL = NULL" line goes, then a last line that starts an event gets
-    // an empty line before it.
-    void DropNullLineAndSpaceEvent();
+    // an empty line before it. A last line of another kind is written.
+    void EndRow();
     // Writes the lines that waited.
     void WriteHeld();
 
 private:
     void Room() const;
-    void Write(std::u16string_view line);
+    void Write(const std::u16string_view* parts, size_t count);
 
     OutputWriter* out_ = nullptr;
     long long limit_ = 0;
     long long written_ = 0;
-    std::u16string line_;    // the line being added
-    std::u16string anchor_;  // the last line that stays
+    // The last line that stays: as its parts while its row lasts, then, if it starts an event,
+    // as its own text.
+    std::array<std::u16string_view, kMaxParts> parts_{};
+    size_t partCount_ = 0;
     bool hasAnchor_ = false;
+    bool kept_ = false;  // parts_ is anchor_
+    std::u16string anchor_;
+    std::u16string joined_;             // a line that may be "NULL = NULL", joined to be compared
     std::vector<std::u16string> held_;  // the "NULL = NULL" lines after it (the first nulls_)
     size_t nulls_ = 0;
 };
@@ -100,7 +109,7 @@ inline bool IsNull(std::u16string_view v) { return EqualBytes(v, std::u16string_
 
 // Appends the concatenation of the parts as one line.
 void Add(Walk& w, std::initializer_list<std::u16string_view> parts);
-// Appends head + the items joined with "|".
+// Appends head + the items (at most eight) joined with "|".
 void AddList(Walk& w, std::u16string_view head, std::initializer_list<std::u16string_view> items);
 inline void AddEmpty(Walk& w) { Add(w, {}); }
 
