@@ -216,6 +216,11 @@ public:
                 while (slots_[s].command != kNone && !EqualBytes(slots_[s].word, k.word)) s = (s + 1) & (kSlots - 1);
                 if (slots_[s].command == kNone) slots_[s] = {k.word, i};
             }
+        // The table's naming commands are found by equal keywords only.
+        for (const Command& c : commands_)
+            if (c.namesScript)
+                for (const Keyword& k : c.keywords)
+                    if (k.test == Test::Equals && Find(k.word) == &c) namers_.push_back(k.word);
     }
 
     const Command* Find(std::u16string_view key) const {
@@ -228,6 +233,11 @@ public:
             }
         }
         return best < commands_.size() ? &commands_[best] : nullptr;
+    }
+
+    // Whether Find(Key(alias)) names the script, without making the key.
+    bool NamesScript(std::u16string_view alias) const {
+        return std::any_of(namers_.begin(), namers_.end(), [&](auto word) { return UpperEquals(alias, word); });
     }
 
 private:
@@ -256,6 +266,7 @@ private:
     std::array<Slot, kSlots> slots_{};
     size_t maxLength_ = 0;
     std::vector<std::pair<std::u16string_view, size_t>> prefixes_;  // in table order
+    std::vector<std::u16string_view> namers_;
 };
 
 void RunCommand(const Command& c, Row& r, Walk& w) {
@@ -478,11 +489,10 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     // The name the walk ends with, found first so that the script is written as it is made.
     std::u16string FileName = settings.edFileName_OOB;
     bool nameFromSheet = false;
-    std::u16string key, param;
+    std::u16string param;
     // This walk reads a row only as far as the Alias, and the Param0 of a naming row.
     ForEachRow(rows, headers, false, [&](std::u16string_view row) {
-        const Command* c = dispatcher.Find(Key(FieldAt(row, columns.Alias), key));
-        if (!c || !c->namesScript) return;
+        if (!dispatcher.NamesScript(FieldAt(row, columns.Alias))) return;
         FileName.assign(Semicolons(FieldAt(row, columns.Param0), param));
         nameFromSheet = true;
     });
