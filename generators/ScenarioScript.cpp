@@ -3,6 +3,7 @@
 
 #include "text/Failure.h"
 #include "text/QMProcUtils.h"
+#include "text/Simd.h"
 
 #include <algorithm>
 #include <array>
@@ -248,10 +249,12 @@ private:
         size_t command = kNone;
     };
 
+    // The size and the first, middle and last characters tell the keywords apart well enough.
     static size_t Hash(std::u16string_view s) {
-        uint32_t h = 2166136261u;
-        for (char16_t ch : s) h = (h ^ ch) * 16777619u;
-        return h;
+        if (s.empty()) return 0;
+        const uint64_t first = s.front(), middle = s[s.size() / 2], last = s.back();
+        const uint64_t v = s.size() ^ first << 8 ^ middle << 24 ^ last << 40;
+        return static_cast<size_t>((v * 0x9E3779B97F4A7C15u) >> 32);
     }
 
     size_t Exact(std::u16string_view key) const {
@@ -342,11 +345,13 @@ bool IsBlank(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t ch) { return ch <= 32; });
 }
 
-// Whether a row holds the character at all, without a branch per character.
+// Whether a row holds the character at all, sixteen characters at a time.
 bool HasChar(std::u16string_view s, char16_t c) {
-    unsigned any = 0;  // an integer, not a bool, so that the loop vectorizes
-    for (char16_t ch : s) any |= ch == c;
-    return any != 0;
+    const size_t n = s.size();
+    if (n < 16) return s.find(c) != std::u16string_view::npos;
+    for (size_t i = 0; i + 16 <= n; i += 16)
+        if (simd::EqualMask16(s.data() + i, c)) return true;
+    return simd::EqualMask16(s.data() + n - 16, c) != 0;  // the last sixteen, overlapping what is done
 }
 
 // Searches for the first and the last character of word together before comparing it.
