@@ -379,7 +379,6 @@ void TMain::BuildSection(PageBuild& b, const GeneratorSpec& g) {
     for (const PageText* t : aboveButton) AddText(b, section, *t);
 
     section.blocks.push_back(ButtonBlock(b, g));
-    generatorPage_[g.name] = b.spec.control;
     b.sections.push_back(std::move(section));
 }
 
@@ -664,7 +663,7 @@ void TMain::GeneratorClick(const GeneratorSpec& g) {
 }
 
 RunRequest TMain::ButtonRequest(const GeneratorSpec& g) const {
-    const Page& page = pages_.at(generatorPage_.at(g.name));
+    const Page& page = pages_.at(PageOf(g.name)->control);
     RunRequest request{FromQString(edInputFile->text()), FromQString(edOutputPath->text()), Settings(g.settings)};
     for (const SettingSpec& s : g.settings) request.settings.Set(s.name, FromQString(FieldText(page, s)));
     return request;

@@ -150,7 +150,6 @@ private:
     QTabWidget* PageControl = nullptr;
     std::map<std::string, Page> pages_;  // by page control name
     std::vector<std::string> pageOrder_;
-    std::map<std::string, std::string> generatorPage_;  // generator -> its page
     std::vector<QPushButton*> runButtons_;
     QWidget* actions_ = nullptr;
     QWidget* lastAction_ = nullptr;  // the Tab order's control before the next action
