@@ -39,64 +39,75 @@ struct CitiesSettings {
           edCityStyle(s.Number("edCityStyle")) {}
 };
 
+// The walk's state: the faction and region selected last.
+struct Selection {
+    std::u16string cuFaction, cuRegion;
+};
+
+// The lines of one data row.
+void AddRow(RowLines& out, const Fields& f, const CitiesSettings& set, Selection& sel) {
+    const std::u16string_view Region = f[set.edRegion], Transport = f[set.edTransport], CivLevel = f[set.edCivLevel],
+                              Faction1 = f[set.edFaction1], Control1 = f[set.edControl1], Loyalty1 = f[set.edInsurgent],
+                              Faction2 = f[set.edFaction2], Control2 = f[set.edControl2], CityName = f[set.edCityName],
+                              CityLevel = f[set.edCityLevel], PortLevel = f[set.edPortLevel], VP = f[set.edVP],
+                              BlockStat = f[set.edBlockState], Supply = f[set.edSupply_City], Ammo = f[set.edAmmo_City],
+                              Power = f[set.edPower_City], Money = f[set.edMoney_City], WSU = f[set.edWSU_City],
+                              Conscript = f[set.edConscript_City], FortName = f[set.edFortName],
+                              FortLevel = f[set.edFortLevel], CityStyle = f[set.edCityStyle];
+    std::u16string &cuFaction = sel.cuFaction, &cuRegion = sel.cuRegion;
+
+    if (Faction1 != kNull && !EqualBytes(Faction1, cuFaction)) {
+        cuFaction = Faction1;
+        SelectFaction(out, Faction1);
+    }
+    if (!EqualBytes(Region, cuRegion)) {
+        cuRegion = Region;
+        out.Add({});
+        SelectRegion(out, Region);
+    }
+    out.Add("BlockState = "sv, BlockStat);
+    if (Faction1 == kNull) return;
+
+    out.Add("SetControl = "sv, Control1);
+    out.Add("SetLoyalty = "sv, Loyalty1);
+    if (Number(CityLevel) != 0) {
+        if (CityLevel == u"-1"sv) AddStruc(out, "Village"sv, CityName, u"1"sv);
+        else AddStruc(out, "City"sv, CityName, CityLevel);
+    }
+    if (Number(FortLevel) != 0) AddStruc(out, "Fort"sv, FortName, FortLevel);
+    if (PortLevel != u"0"sv) AddStruc(out, "Port"sv, u"_genName"sv, PortLevel);
+    if (!EqualBytes(Faction2, cuFaction) && Faction2 != kNull) {
+        cuFaction = Faction2;
+        SelectFaction(out, Faction2);
+        SelectRegion(out, Region);
+        out.Add("SetControl = "sv, Control2);
+        out.Add("SetLoyalty = "sv, ITS(100LL - Number(Loyalty1)));
+    }
+    if (Number(VP) > 0) out.Add("VP = "sv, VP);
+    if (Number(CityStyle) >= 0) out.Add("CityStyle = "sv, CityStyle);
+    if (Number(Supply) > 0 || Number(Ammo) > 0 || Number(Power) > 0 || Number(Money) > 0 || Number(WSU) > 0 ||
+        Number(Conscript) > 0)
+        out.AddJoined("ChangeAssetsProd = "sv, {Supply, Ammo, Power, Money, WSU, Conscript});
+    out.Add("CivLevel = "sv, CivLevel);
+    out.Add("Transport = "sv, Transport);
+}
+
 void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
     const std::u16string FileName = ScriptName(slCSVFile, set.edRegion,
                                                [](std::u16string_view Region) { return Region == kNull; });
-    OutputWriter& out = ctx.StreamNamedBySheet(FileName, kDefaultFileName);
-    std::u16string cuFaction, cuRegion;
+    RowLines out(ctx.StreamNamedBySheet(FileName, kDefaultFileName));
+    Selection sel;
+    std::u16string row;
     Fields f;
     for (int i = 1; i < slCSVFile.Count(); ++i) {
         WalkedRows(i);
-        f.Read(slCSVFile, i);
+        slCSVFile.Read(i, row);
+        f.Split(row);
         if (IsScriptNameRow(f)) continue;
-        const std::u16string_view Region = f[set.edRegion];
-        if (Region == kNull) break;
-        const std::u16string_view Transport = f[set.edTransport], CivLevel = f[set.edCivLevel],
-                                  Faction1 = f[set.edFaction1], Control1 = f[set.edControl1],
-                                  Loyalty1 = f[set.edInsurgent], Faction2 = f[set.edFaction2],
-                                  Control2 = f[set.edControl2], CityName = f[set.edCityName],
-                                  CityLevel = f[set.edCityLevel], PortLevel = f[set.edPortLevel], VP = f[set.edVP],
-                                  BlockStat = f[set.edBlockState], Supply = f[set.edSupply_City],
-                                  Ammo = f[set.edAmmo_City], Power = f[set.edPower_City], Money = f[set.edMoney_City],
-                                  WSU = f[set.edWSU_City], Conscript = f[set.edConscript_City],
-                                  FortName = f[set.edFortName], FortLevel = f[set.edFortLevel],
-                                  CityStyle = f[set.edCityStyle];
-
-        if (Faction1 != kNull && Faction1 != cuFaction) {
-            cuFaction = Faction1;
-            SelectFaction(out, Faction1);
-        }
-        if (Region != cuRegion) {
-            cuRegion = Region;
-            out.Add({});
-            SelectRegion(out, Region);
-        }
-        AddLine(out, u"BlockState = "sv, BlockStat);
-        if (Faction1 == kNull) continue;
-
-        AddLine(out, u"SetControl = "sv, Control1);
-        AddLine(out, u"SetLoyalty = "sv, Loyalty1);
-        if (Number(CityLevel) != 0) {
-            if (CityLevel == u"-1"sv) AddStruc(out, u"Village"sv, CityName, u"1"sv);
-            else AddStruc(out, u"City"sv, CityName, CityLevel);
-        }
-        if (Number(FortLevel) != 0) AddStruc(out, u"Fort"sv, FortName, FortLevel);
-        if (PortLevel != u"0"sv) AddStruc(out, u"Port"sv, u"_genName"sv, PortLevel);
-        if (Faction2 != cuFaction && Faction2 != kNull) {
-            cuFaction = Faction2;
-            SelectFaction(out, Faction2);
-            SelectRegion(out, Region);
-            AddLine(out, u"SetControl = "sv, Control2);
-            AddLine(out, u"SetLoyalty = "sv, ITS(100LL - Number(Loyalty1)));
-        }
-        if (Number(VP) > 0) AddLine(out, u"VP = "sv, VP);
-        if (Number(CityStyle) >= 0) AddLine(out, u"CityStyle = "sv, CityStyle);
-        if (Number(Supply) > 0 || Number(Ammo) > 0 || Number(Power) > 0 || Number(Money) > 0 || Number(WSU) > 0 ||
-            Number(Conscript) > 0)
-            AddLine(out, {u"ChangeAssetsProd = "sv, Supply, u"|"sv, Ammo, u"|"sv, Power, u"|"sv, Money, u"|"sv, WSU,
-                          u"|"sv, Conscript});
-        AddLine(out, u"CivLevel = "sv, CivLevel);
-        AddLine(out, u"Transport = "sv, Transport);
+        if (f[set.edRegion] == kNull) break;
+        out.Begin(row);
+        AddRow(out, f, set, sel);
+        out.Send();
     }
     RequirePlainFileName(FileName);
 }

@@ -51,11 +51,11 @@ enum Mer {
     kMerCount
 };
 
-constexpr std::array<std::u16string_view, kMerCount> kMerAlias = {
-    u"merCereals"sv,  u"merRice"sv, u"merCoal"sv,    u"merRubber"sv,         u"merIron"sv,   u"merMinerals"sv,
-    u"merNitrates"sv, u"merTea"sv,  u"merCoffee"sv,  u"merTropicalFruits"sv, u"merCattle"sv, u"merSugar"sv,
-    u"merFruits"sv,   u"merFish"sv, u"merTobacco"sv, u"merWool"sv,           u"merCotton"sv, u"merWood"sv,
-    u"merOil"sv,      u"merDyes"sv, u"merSilk"sv,    u"merOpium"sv,          u"merGold"sv,   u"merGems"sv};
+constexpr std::array<std::string_view, kMerCount> kMerAlias = {
+    "merCereals"sv,  "merRice"sv, "merCoal"sv,    "merRubber"sv,         "merIron"sv,   "merMinerals"sv,
+    "merNitrates"sv, "merTea"sv,  "merCoffee"sv,  "merTropicalFruits"sv, "merCattle"sv, "merSugar"sv,
+    "merFruits"sv,   "merFish"sv, "merTobacco"sv, "merWool"sv,           "merCotton"sv, "merWood"sv,
+    "merOil"sv,      "merDyes"sv, "merSilk"sv,    "merOpium"sv,          "merGold"sv,   "merGems"sv};
 
 // The order in which the sheet holds them.
 constexpr std::array<Mer, kMerCount> kSheetOrder = {Cereals,  Fish,    Rice,     Cattle, Wood,   Iron,
@@ -63,30 +63,32 @@ constexpr std::array<Mer, kMerCount> kSheetOrder = {Cereals,  Fish,    Rice,    
                                                     Sugar,    Tobacco, Silk,     Dyes,   Opium,  Coal,
                                                     Minerals, Rubber,  Nitrates, Oil,    Gold,   Gems};
 
-void AddResSite(OutputWriter& out, Mer m, std::u16string_view v) {
-    AddLine(out, {u"ChgResSites     = $"sv, kMerAlias[m], u"|"sv, v});
-}
+// Each merchandise's two keys, "ChgResSites     = $merCereals|" and its discovery key.
+struct MerKeys {
+    std::array<std::string, kMerCount> site, discover;
+    MerKeys() {
+        for (int m = 0; m < kMerCount; ++m) {
+            site[m] = "ChgResSites     = $" + std::string(kMerAlias[m]) + "|";
+            discover[m] = "DiscoverResSites     = $" + std::string(kMerAlias[m]) + "|";
+        }
+    }
+};
 
-void AddDiscoverSite(OutputWriter& out, Mer m, std::u16string_view d) {
-    AddLine(out, {u"DiscoverResSites     = $"sv, kMerAlias[m], u"|"sv, d});
-}
-
-void AddResources(OutputWriter& out, const std::array<std::u16string_view, kMerCount>& res,
-                  std::u16string_view KnownRes) {
+void AddResources(RowLines& out, const std::array<std::u16string_view, kMerCount>& res, std::u16string_view KnownRes) {
+    static const MerKeys keys;
     if (KnownRes != u"-1"sv) {
         for (int m = 0; m < kMerCount; ++m)
-            if (res[m] != u"0"sv) AddResSite(out, static_cast<Mer>(m), res[m]);
-        if (KnownRes != kNull) AddLine(out, u"DiscoverResSites     = "sv, KnownRes);
+            if (res[m] != u"0"sv) out.Add(keys.site[m], res[m]);
+        if (KnownRes != kNull) out.Add("DiscoverResSites     = "sv, KnownRes);
         return;
     }
-    Fields cell;
     for (int m = 0; m < kMerCount; ++m) {
         if (res[m] == u"0"sv) continue;
-        cell.Split(res[m], u'|');
-        const std::u16string_view tempResKnown = cell[1], tempResValue = cell[2];
-        const Mer mer = static_cast<Mer>(m);
-        AddResSite(out, mer, tempResValue.empty() ? tempResKnown : tempResValue);
-        AddDiscoverSite(out, mer, tempResKnown);
+        size_t pos = 0;
+        const std::u16string_view tempResKnown = NextField(res[m], pos, u'|'),
+                                  tempResValue = NextField(res[m], pos, u'|');
+        out.Add(keys.site[m], tempResValue.empty() ? tempResKnown : tempResValue);
+        out.Add(keys.discover[m], tempResKnown);
     }
 }
 
@@ -158,33 +160,33 @@ private:
 // Lines written when their value is not "0", in this order; percentages above 100 are written as 100.
 struct ZeroLess {
     std::u16string_view Row::*value;
-    std::u16string_view key;
+    std::string_view key;
     bool capped = false;
 };
-constexpr ZeroLess kProperties[] = {{&Row::Transport, u"Transport = "sv}, {&Row::Development, u"Development = "sv}};
+constexpr ZeroLess kProperties[] = {{&Row::Transport, "Transport = "sv}, {&Row::Development, "Development = "sv}};
 constexpr ZeroLess kPopulation[] = {
-    {&Row::PopTotal, u"SetPopTotalRaw = "sv},      {&Row::Militancy, u"PopMilitancyPerc = "sv, true},
-    {&Row::Content, u"PopContentPerc = "sv, true}, {&Row::Aristos, u"SetAristosPercRaw = "sv},
-    {&Row::Upper, u"SetUpperPercRaw = "sv},        {&Row::Middle, u"SetMiddlePercRaw = "sv},
-    {&Row::Workers, u"SetWorkersPercRaw = "sv},    {&Row::Peasants, u"SetPeasantsPercRaw = "sv},
-    {&Row::Serviles, u"SetServilesPercRaw = "sv},  {&Row::Education, u"PopEducationPerc = "sv},
-    {&Row::Religion, u"ChgPopReligions = "sv},     {&Row::Ethnics, u"ChgPopEthnics = "sv},
+    {&Row::PopTotal, "SetPopTotalRaw = "sv},      {&Row::Militancy, "PopMilitancyPerc = "sv, true},
+    {&Row::Content, "PopContentPerc = "sv, true}, {&Row::Aristos, "SetAristosPercRaw = "sv},
+    {&Row::Upper, "SetUpperPercRaw = "sv},        {&Row::Middle, "SetMiddlePercRaw = "sv},
+    {&Row::Workers, "SetWorkersPercRaw = "sv},    {&Row::Peasants, "SetPeasantsPercRaw = "sv},
+    {&Row::Serviles, "SetServilesPercRaw = "sv},  {&Row::Education, "PopEducationPerc = "sv},
+    {&Row::Religion, "ChgPopReligions = "sv},     {&Row::Ethnics, "ChgPopEthnics = "sv},
 };
 
 template <size_t N>
-void AddUnlessZero(OutputWriter& out, const Row& r, const ZeroLess (&lines)[N]) {
+void AddUnlessZero(RowLines& out, const Row& r, const ZeroLess (&lines)[N]) {
     for (const ZeroLess& l : lines) {
         const std::u16string_view v = r.*l.value;
         if (v == u"0"sv) continue;
-        if (l.capped) AddLine(out, l.key, ITS(std::min(Number(v), 100)));
-        else AddLine(out, l.key, v);
+        if (l.capped) out.Add(l.key, ITS(std::min(Number(v), 100)));
+        else out.Add(l.key, v);
     }
 }
 
 // The writer of one sheet: the faction and region selected last.
 class CitiesAdvWriter {
 public:
-    explicit CitiesAdvWriter(OutputWriter& out) : out_(out) {}
+    explicit CitiesAdvWriter(RowLines& out) : out_(out) {}
 
     // Writes a row; false for the row that ends the sheet.
     bool Add(const Row& r) {
@@ -198,33 +200,32 @@ public:
 
 private:
     void AddRegion(const Row& r) {
-        if (r.Faction1 != kNull && r.Faction1 != faction_) {
+        if (r.Faction1 != kNull && !EqualBytes(r.Faction1, faction_)) {
             faction_ = r.Faction1;
             SelectFaction(out_, r.Faction1);
         }
-        if (r.Region != region_) {
+        if (!EqualBytes(r.Region, region_)) {
             region_ = r.Region;
             out_.Add({});
             SelectRegion(out_, r.Region);
         }
-        if (r.BlockState != u"0"sv) AddLine(out_, u"BlockState = "sv, r.BlockState);
-        if (Number(r.VP) > 0) AddLine(out_, u"VP = "sv, r.VP);
-        if (r.DeJure != kNull) AddLine(out_, u"SetDeJure = "sv, r.DeJure);
+        if (r.BlockState != u"0"sv) out_.Add("BlockState = "sv, r.BlockState);
+        if (Number(r.VP) > 0) out_.Add("VP = "sv, r.VP);
+        if (r.DeJure != kNull) out_.Add("SetDeJure = "sv, r.DeJure);
         if (Number(r.Supply) > 0 || Number(r.Ammo) > 0 || Number(r.Money) > 0 || Number(r.WSU) > 0 ||
             Number(r.Conscripts) > 0)
-            AddLine(out_, {u"ChangeAssetsProd = "sv, r.Supply, u"|"sv, r.Ammo, u"|"sv, u"0"sv, u"|"sv, r.Money, u"|"sv,
-                           r.WSU, u"|"sv, r.Conscripts});
+            out_.AddJoined("ChangeAssetsProd = "sv, {r.Supply, r.Ammo, u"0"sv, r.Money, r.WSU, r.Conscripts});
     }
 
     void AddFactions(const Row& r) {
-        AddLine(out_, u"SetControl = "sv, r.Control1);
-        AddLine(out_, u"SetLoyalty = "sv, r.Loyalty1);
-        if (r.Colonial1 != u"0"sv) AddLine(out_, u"ColonialPen = "sv, r.Colonial1);
-        if (r.ColStatus1 != kNull) AddLine(out_, u"ColStatus = "sv, r.ColStatus1);
+        out_.Add("SetControl = "sv, r.Control1);
+        out_.Add("SetLoyalty = "sv, r.Loyalty1);
+        if (r.Colonial1 != u"0"sv) out_.Add("ColonialPen = "sv, r.Colonial1);
+        if (r.ColStatus1 != kNull) out_.Add("ColStatus = "sv, r.ColStatus1);
         // The third has no colonial status column.
         AddOtherFaction(r, r.Faction2, r.Control2, r.Loyalty2, r.Colonial2, &r.ColStatus2);
         AddOtherFaction(r, r.Faction3, r.Control3, r.Loyalty3, r.Colonial3, nullptr);
-        if (faction_ != r.Faction1) {
+        if (!EqualBytes(faction_, r.Faction1)) {
             faction_ = r.Faction1;
             SelectFaction(out_, r.Faction1);
             SelectRegion(out_, r.Region);
@@ -234,34 +235,34 @@ private:
     void AddOtherFaction(const Row& r, std::u16string_view Faction, std::u16string_view Control,
                          std::u16string_view Loyalty, std::u16string_view Colonial,
                          const std::u16string_view* ColStatus) {
-        if (Faction == faction_ || Faction == kNull) return;
+        if (EqualBytes(Faction, faction_) || Faction == kNull) return;
         faction_ = Faction;
         SelectFaction(out_, Faction);
         SelectRegion(out_, r.Region);
-        AddLine(out_, u"SetControl = "sv, Control);
-        AddLine(out_, u"SetLoyalty = "sv, Loyalty);
-        if (Colonial != u"0"sv) AddLine(out_, u"ColonialPen = "sv, Colonial);
-        if (ColStatus && *ColStatus != kNull) AddLine(out_, u"ColStatus = "sv, *ColStatus);
+        out_.Add("SetControl = "sv, Control);
+        out_.Add("SetLoyalty = "sv, Loyalty);
+        if (Colonial != u"0"sv) out_.Add("ColonialPen = "sv, Colonial);
+        if (ColStatus && *ColStatus != kNull) out_.Add("ColStatus = "sv, *ColStatus);
     }
 
     void AddProperties(const Row& r) {
         AddUnlessZero(out_, r, kProperties);
-        if (Number(r.RegionStyle) >= 0) AddLine(out_, u"RegionStyle = "sv, r.RegionStyle);
+        if (Number(r.RegionStyle) >= 0) out_.Add("RegionStyle = "sv, r.RegionStyle);
         AddUnlessZero(out_, r, kPopulation);
 
         // Structures; this format has no village.
-        if (Number(r.CityLevel) > 0) AddStruc(out_, u"City"sv, r.CityName, r.CityLevel);
-        if (!r.CityName.empty()) AddLine(out_, u"PlannedCityName = "sv, r.CityName);
-        if (Number(r.FortLevel) != 0) AddStruc(out_, u"Fort"sv, r.FortName, r.FortLevel);
-        if (r.PortLevel != u"0"sv) AddStruc(out_, u"Port"sv, u"_genName"sv, r.PortLevel);
+        if (Number(r.CityLevel) > 0) AddStruc(out_, "City"sv, r.CityName, r.CityLevel);
+        if (!r.CityName.empty()) out_.Add("PlannedCityName = "sv, r.CityName);
+        if (Number(r.FortLevel) != 0) AddStruc(out_, "Fort"sv, r.FortName, r.FortLevel);
+        if (r.PortLevel != u"0"sv) AddStruc(out_, "Port"sv, u"_genName"sv, r.PortLevel);
 
         // Resource sites and exploration.
         AddResources(out_, r.res, r.KnownRes);
-        if (r.Explored == u"1"sv) AddLine(out_, u"SetKnownRegions     = $"sv, r.Region);
-        else if (r.Explored == u"0"sv) AddLine(out_, u"SetUnknownRegions     = $"sv, r.Region);
+        if (r.Explored == u"1"sv) out_.Add("SetKnownRegions     = $"sv, r.Region);
+        else if (r.Explored == u"0"sv) out_.Add("SetUnknownRegions     = $"sv, r.Region);
     }
 
-    OutputWriter& out_;
+    RowLines& out_;
     std::u16string faction_, region_;
 };
 
@@ -270,19 +271,25 @@ void ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunC
     const std::u16string FileName = ScriptName(slCSVFile, 2, [](std::u16string_view Region) {
         return Region == kNull || Region.empty();
     });
-    OutputWriter& out = ctx.StreamNamedBySheet(FileName, kDefaultFileName);
-    if (set.cbExplo) out.Add(u"SetRegionsAllKnown"sv);
+    OutputWriter& file = ctx.StreamNamedBySheet(FileName, kDefaultFileName);
+    if (set.cbExplo) file.Add(u"SetRegionsAllKnown"sv);
+    RowLines out(file);
     CitiesAdvWriter writer(out);
+    std::u16string row;
     Fields f;
     Row r;
     RowReader reader(set.cbResources5, r);
     for (int i = 1; i < slCSVFile.Count(); ++i) {
         WalkedRows(i);
-        f.Read(slCSVFile, i);
+        slCSVFile.Read(i, row);
+        f.Split(row);
         if (IsScriptNameRow(f)) continue;
-        if (!writer.Add(reader.Read(f))) break;
+        out.Begin(row);
+        const bool more = writer.Add(reader.Read(f));
+        out.Send();
+        if (!more) break;
     }
-    if (set.cbExplo) out.Add(u"SetAllRegionsToDefaultOwner"sv);
+    if (set.cbExplo) file.Add(u"SetAllRegionsToDefaultOwner"sv);
     RequirePlainFileName(FileName);
 }
 

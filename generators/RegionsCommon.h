@@ -2,10 +2,10 @@
 // What the basic and the advanced region scripts write alike: the file-name directive,
 // the selection lines, the structure blocks and the output itself.
 #include "Generator.h"
+#include "RowLines.h"
 
 #include "text/QMProcUtils.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -46,28 +46,21 @@ std::u16string ScriptName(const Sheet& rows, int endField, Ends&& ends) {
     return name;
 }
 
-// One line made of the given pieces.
-inline void AddLine(OutputWriter& out, std::initializer_list<std::u16string_view> parts) { out.AddJoined(parts); }
-
-inline void AddLine(OutputWriter& out, std::u16string_view key, std::u16string_view value) {
-    AddLine(out, {key, value});
-}
-
 // Selects a faction after an empty line; the caller tracks the current one.
-inline void SelectFaction(OutputWriter& out, std::u16string_view faction) {
+inline void SelectFaction(RowLines& out, std::u16string_view faction) {
     out.Add({});
-    AddLine(out, u"SelectFaction = "sv, faction);
+    out.Add("SelectFaction = "sv, faction);
 }
 
-inline void SelectRegion(OutputWriter& out, std::u16string_view region) { AddLine(out, u"SelectRegion = $"sv, region); }
+inline void SelectRegion(RowLines& out, std::u16string_view region) { out.Add("SelectRegion = $"sv, region); }
 
 // A structure block: type alias without its "$".
-inline void AddStruc(OutputWriter& out, std::u16string_view type, std::u16string_view name, std::u16string_view level) {
-    out.Add(u"CreateStruc"sv);
-    AddLine(out, u"SetType = $"sv, type);
-    AddLine(out, u"SetName = "sv, name);
-    AddLine(out, u"SetLevel = "sv, level);
-    out.Add(u"Apply"sv);
+inline void AddStruc(RowLines& out, std::string_view type, std::u16string_view name, std::u16string_view level) {
+    out.Add("CreateStruc"sv);
+    out.Add("SetType = $"sv, {}, type);
+    out.Add("SetName = "sv, name);
+    out.Add("SetLevel = "sv, level);
+    out.Add("Apply"sv);
 }
 
 }  // namespace rs::regions

@@ -90,6 +90,24 @@ void OutputWriter::Encode(std::initializer_list<std::u16string_view> parts, bool
     used_ += static_cast<size_t>(out - start);
 }
 
+void OutputWriter::AddLines(std::string_view ascii, long long lines) {
+    if (asciiSame_ && limit_ - count_ >= lines) {
+        std::copy(ascii.begin(), ascii.end(), Room(ascii.size()));
+        used_ += ascii.size();
+        count_ += lines;
+        return;
+    }
+    // Near the cap, or in a page that does not write ASCII as its bytes: a line at a time.
+    std::u16string line;
+    for (size_t at = 0; at < ascii.size();) {
+        const size_t end = std::min(ascii.find("\r\n", at), ascii.size());
+        const std::string_view l = ascii.substr(at, end - at);
+        line.assign(l.begin(), l.end());
+        Add(line);
+        at = end + 2;
+    }
+}
+
 void OutputWriter::Restart(std::u16string path) {
     path_ = std::move(path);
     used_ = 0;

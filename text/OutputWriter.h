@@ -52,6 +52,9 @@ public:
         }
         Encode(parts, notAscii);
     }
+    // Lines the caller made: `ascii` is `lines` whole lines of ASCII characters as their bytes, each
+    // ended by CR LF (the last one too). The same bytes and count as adding them one at a time.
+    void AddLines(std::string_view ascii, long long lines);
     long long Count() const { return count_; }
     // Lines it may take while the walk runs (a script that takes a line back may go one over);
     // TakeFile still fails beyond the cap.

@@ -111,6 +111,42 @@ TEST(OutputWriter, EveryPartLengthAndEveryPlaceOfACharacter) {
     }
 }
 
+// Lines handed over together (AddLines) write what the same lines added one at a time write, in
+// several pages, between lines added one at a time and across the pieces the writer hands to its
+// file, and count the same; they stop at the cap where the same lines one at a time stop.
+TEST(OutputWriter, LinesHandedOverTogetherAsOneAtATime) {
+    const std::vector<std::u16string> lines = {u"SelectRegion = $rgParis", u"", std::u16string(3 << 19, u'x'),
+                                               u"BlockState = 0"};
+    std::string text;
+    for (const auto& l : lines) text += std::string(l.begin(), l.end()) + "\r\n";
+    const auto n = static_cast<long long>(lines.size());
+    for (const char* page : {"windows-1252", "windows-932", "utf-8"}) {
+        SCOPED_TRACE(page);
+        const PageGuard guard(page);
+        TempDir dir;
+        OutputWriter one(dir.File("one.txt")), together(dir.File("together.txt"));
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& l : lines) one.Add(l);
+            together.AddLines(text, n);
+            one.Add(u"between");
+            together.Add(u"between");
+        }
+        EXPECT_EQ(together.Count(), one.Count());
+        one.TakeFile()->Commit();
+        together.TakeFile()->Commit();
+        EXPECT_EQ(dir.Read("together.txt"), dir.Read("one.txt"));
+    }
+
+    TempDir dir;
+    const long long cap = OutputWriter::MaxLines();
+    OutputWriter::SetMaxLines(3);
+    OutputWriter capped(dir.File("capped.txt"));
+    OutputWriter::SetMaxLines(cap);
+    capped.AddLines("a\r\nb\r\n", 2);
+    EXPECT_EQ(FailureOf([&] { capped.AddLines("c\r\nd\r\n", 2); }), "Output too large (more than 3 lines)");
+    EXPECT_EQ(capped.Count(), 3);
+}
+
 #ifndef _WIN32
 // A short part that ends where readable memory ends is read no further.
 TEST(OutputWriter, PartsEndingWhereReadableMemoryEnds) {
