@@ -1,5 +1,6 @@
 // "AreaExInf": the extended infos of every area of a sheet, and the areas of each trade zone.
 #include "Generator.h"
+#include "RowLines.h"
 
 namespace rs {
 
@@ -9,30 +10,35 @@ namespace {
 
 // The columns are fixed; the page has no settings.
 void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) {
+    RowLines out(SLOut);
+    std::u16string line;
     Fields row;
     for (int i = 1; i < SL.Count(); ++i) {
         WalkedRows(i);
-        row.Read(SL, i);
+        SL.Read(i, line);
+        row.Split(line);
         const std::u16string_view Area = row[2], Color = row[3], AreaType = row[4], OutLine = row[5],
                                   MdOutLine = row[6], TradeZonePos = row[7], SmOutLine = row[8], SquarePos = row[9],
                                   MaritimeZone = row[10];
-        SLOut.Add(u"{Area}"sv);
-        SLOut.AddJoined({u"UID = $"sv, Area});
-        SLOut.AddJoined({u"Color = "sv, Color});
-        if (AreaType == u"2"sv) SLOut.Add(u"Kind = $Nav"sv);
-        SLOut.AddJoined({u"FullName = "sv, Area});
-        SLOut.AddJoined({u"iName = "sv, Area});
+        out.Begin(line);
+        out.Add("{Area}"sv);
+        out.Add("UID = $"sv, Area);
+        out.Add("Color = "sv, Color);
+        if (AreaType == u"2"sv) out.Add("Kind = $Nav"sv);
+        out.Add("FullName = "sv, Area);
+        out.Add("iName = "sv, Area);
         // A row's own outline image is written as given, like the medium and small ones.
-        if (OutLine == u"NULL"sv) SLOut.AddJoined({u"OutlineImg = "sv, Area, u".png"sv});
-        else SLOut.AddJoined({u"OutlineImg = "sv, OutLine});
-        if (MdOutLine != u"NULL"sv) SLOut.AddJoined({u"MedOutlineImg = "sv, MdOutLine, u"|"sv, TradeZonePos});
-        else SLOut.AddJoined({u"MedOutlineImg = Med_"sv, Area, u".png"sv});
-        if (SmOutLine != u"NULL"sv) SLOut.AddJoined({u"SmlOutlineImg = "sv, SmOutLine, u"|"sv, SquarePos});
-        else SLOut.AddJoined({u"SmlOutlineImg = Sml_"sv, Area, u".png"sv});
-        SLOut.Add(u"Coo = 0|0|0"sv);
-        SLOut.Add(u"Coo3 = 0|0|0"sv);
-        SLOut.Add(u"CachePriority = 1"sv);
-        SLOut.Add(u"{/Area}"sv);
+        if (OutLine == u"NULL"sv) out.Add("OutlineImg = "sv, Area, ".png"sv);
+        else out.Add("OutlineImg = "sv, OutLine);
+        if (MdOutLine != u"NULL"sv) out.AddJoined("MedOutlineImg = "sv, {MdOutLine, TradeZonePos});
+        else out.Add("MedOutlineImg = Med_"sv, Area, ".png"sv);
+        if (SmOutLine != u"NULL"sv) out.AddJoined("SmlOutlineImg = "sv, {SmOutLine, SquarePos});
+        else out.Add("SmlOutlineImg = Sml_"sv, Area, ".png"sv);
+        out.Add("Coo = 0|0|0"sv);
+        out.Add("Coo3 = 0|0|0"sv);
+        out.Add("CachePriority = 1"sv);
+        out.Add("{/Area}"sv);
+        out.Send();
         if (MaritimeZone != u"NULL"sv) slTrade.AddJoined({u"$"sv, Area, u"|"sv, MaritimeZone});
     }
 }

@@ -34,6 +34,8 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 
 using AreaInfosTest = SheetTest;
 
+const std::string kLong(40, 'z');
+
 TEST_F(AreaInfosTest, Rows) {
     struct Case {
         const char* what;
@@ -55,6 +57,13 @@ TEST_F(AreaInfosTest, Rows) {
          Join({Block("Léon", "1|1|1", false, {"Léon.png", "Léon_m.png|5|6", "Sml_Léon.png"}),
                Block("Tréguier", "1|1|1", false, {"T.png", "Med_Tréguier.png", "T_s.png|7|8"})}),
          {}},
+        {"plain rows and rows that are not, in turn, with values longer than sixteen characters",
+         "1;A;c;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n2;Léon;c;2;NULL;NULL;NULL;NULL;NULL;Ouest\r\n3;" + kLong +
+             ";c;1;" + kLong + "_o.png;NULL;NULL;NULL;NULL;Nord\r\n4;Tréguier;c;1;NULL;NULL;NULL;NULL;NULL;NULL\r\n",
+         Join({Block("A", "c", false, Defaults("A")), Block("Léon", "c", true, Defaults("Léon")),
+               Block(kLong, "c", false, {kLong + "_o.png", "Med_" + kLong + ".png", "Sml_" + kLong + ".png"}),
+               Block("Tréguier", "c", false, Defaults("Tréguier"))}),
+         {"$Léon|Ouest", "$" + kLong + "|Nord"}},
         {"only the text 2 is naval",
          "1;A;c;02;NULL;NULL;NULL;NULL;NULL;NULL\r\n2;B;c; 2;NULL;NULL;NULL;NULL;NULL;NULL\r\n"
          "3;C;c;3;NULL;NULL;NULL;NULL;NULL;NULL\r\n",
