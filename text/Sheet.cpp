@@ -57,19 +57,6 @@ void Sheet::Index(const C* p, size_t n) {
     if (starts_[starts_.Size() - 1] < n) starts_.Push(n);  // a last line without a line end
 }
 
-template <typename C>
-std::basic_string_view<C> Sheet::Units(const C* text, size_t i) const {
-    const uint64_t begin = starts_[i];
-    uint64_t end = starts_[i + 1];
-    // The next line's start less this line's end: CR, LF, CR LF, or nothing on the last line.
-    // A line never holds a CR or LF, so the last units tell.
-    if (end > begin && (text[end - 1] == C('\n') || text[end - 1] == C('\r'))) {
-        --end;
-        if (text[end] == C('\n') && end > begin && text[end - 1] == C('\r')) --end;
-    }
-    return {text + begin, static_cast<size_t>(end - begin)};
-}
-
 Sheet::Sheet(const std::vector<std::u16string>& lines) {
     size_t n = 0;
     for (const std::u16string& l : lines) n += l.size() + 1;
@@ -82,7 +69,7 @@ Sheet::Sheet(const std::vector<std::u16string>& lines) {
     Index(data_.get(), n);
 }
 
-void Sheet::Read(long long index, std::u16string& into) const {
+void Sheet::ReadOther(long long index, std::u16string& into) const {
     if (index < 0 || index >= Count()) ThrowListIndexError(index);
     const auto i = static_cast<size_t>(index);
     if (!codec_) {
@@ -90,13 +77,8 @@ void Sheet::Read(long long index, std::u16string& into) const {
         return;
     }
     const std::string_view b = Units(reinterpret_cast<const char*>(data_.get()) + offset_, i);
-    if (codec_->Direct()) {
-        into.resize(b.size());
-        codec_->DecodeTo(b, into.data());
-    } else {
-        into.clear();
-        codec_->DecodeAppend(b, into);
-    }
+    into.clear();
+    codec_->DecodeAppend(b, into);
 }
 
 void Sheet::Take(std::unique_ptr<char16_t[]> data, size_t bytes) {
@@ -115,6 +97,7 @@ void Sheet::Take(std::unique_ptr<char16_t[]> data, size_t bytes) {
     } else {
         const size_t mark = s.encoding_ == Encoding::Utf8 ? 3 : 0;
         s.codec_.emplace(s.encoding_ == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi());
+        s.direct_ = s.codec_->Direct();
         s.offset_ = mark;
         const char* const text = b + mark;
         const void* nul = std::memchr(text, '\0', bytes - mark);  // the mark is in the bytes

@@ -34,8 +34,18 @@ public:
         return line;
     }
     std::u16string operator[](long long index) const { return Get(index); }
-    // The same into a buffer the caller keeps, so that a walk decodes without allocating.
-    void Read(long long index, std::u16string& into) const;
+    // The same into a buffer the caller keeps, so that a walk decodes without allocating. A page
+    // of one byte a character, the common case, is decoded here, inline in the walk.
+    void Read(long long index, std::u16string& into) const {
+        if (direct_ && index >= 0 && index < Count()) {
+            const std::string_view b = Units(reinterpret_cast<const char*>(data_.get()) + offset_,
+                                             static_cast<size_t>(index));
+            into.resize(b.size());
+            codec_->DecodeTo(b, into.data());
+        } else {
+            ReadOther(index, into);
+        }
+    }
     Encoding encoding() const { return encoding_; }
 
 private:
@@ -60,13 +70,25 @@ private:
     void Take(std::unique_ptr<char16_t[]> data, size_t bytes);
     template <typename C>
     void Index(const C* p, size_t n);
+    void ReadOther(long long index, std::u16string& into) const;
     template <typename C>
-    std::basic_string_view<C> Units(const C* text, size_t i) const;
+    std::basic_string_view<C> Units(const C* text, size_t i) const {
+        const uint64_t begin = starts_[i];
+        uint64_t end = starts_[i + 1];
+        // The next line's start less this line's end: CR, LF, CR LF, or nothing on the last line.
+        // A line never holds a CR or LF, so the last units tell.
+        if (end > begin && (text[end - 1] == C('\n') || text[end - 1] == C('\r'))) {
+            --end;
+            if (text[end] == C('\n') && end > begin && text[end - 1] == C('\r')) --end;
+        }
+        return {text + begin, static_cast<size_t>(end - begin)};
+    }
 
     std::unique_ptr<char16_t[]> data_;  // the file's bytes, or a UTF-16 sheet's characters
     size_t offset_ = 0;                 // where the text begins in it, after the mark (in units of the text)
     Starts starts_;
     std::optional<codepage::Codec> codec_;  // none: data_ holds characters
+    bool direct_ = false;                   // codec_ decodes a byte to one character
     Encoding encoding_ = Encoding::Ansi;
 };
 

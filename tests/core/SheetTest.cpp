@@ -54,6 +54,10 @@ TEST(Sheet, IndexErrorsAndReplacement) {
     EXPECT_EQ(FailureOf([&] { (void)s.Get(2); }), "List index out of bounds (2)");
     EXPECT_EQ(FailureOf([&] { (void)s.Get(-1); }), "List index out of bounds (-1)");
     EXPECT_EQ(FailureOf([] { (void)Sheet().Get(0); }), "List index out of bounds (0)");
+    Sheet loaded;  // a one-byte page, read in the walk's own code
+    loaded.LoadFromBytes("a\r\nb");
+    EXPECT_EQ(FailureOf([&] { (void)loaded.Get(2); }), "List index out of bounds (2)");
+    EXPECT_EQ(FailureOf([&] { (void)loaded.Get(-1); }), "List index out of bounds (-1)");
 
     TempDir dir;
     EXPECT_THROW(s.LoadFromFile(dir.File("none.csv")), Failure);
