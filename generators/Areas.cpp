@@ -4,14 +4,18 @@
 #include "text/CaseFold.h"
 #include "text/QMProcUtils.h"
 #include "text/SipHash.h"
+#include "text/Simd.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace rs {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -105,6 +109,31 @@ uint64_t HashFolded(SipKey key, std::u16string_view s) {
     return h.Done();
 }
 
+// An unkeyed print of a text, far cheaper than HashFolded: equal for texts of one length that
+// EqualsIgnoreCase takes as equal, and 0, which matches any print, for a text not all ASCII. Only
+// for texts that are all compared with each other anyway: a print saves most of the comparisons,
+// and no sheet can make them cost more.
+uint64_t Print(std::u16string_view s) {
+    constexpr uint64_t kCase = 0x20 * kLanes;  // both cases of an ASCII letter alike
+    uint64_t h = s.size(), units = 0;
+    const auto mix = [&](uint64_t w) {
+        units |= w;
+        h = (h ^ (w | kCase)) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    };
+    size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) mix(Units4(s.data() + i));
+    if (i < s.size()) {
+        // The last four units, some again; a shorter text's units in the low bits.
+        uint64_t w = 0;
+        if (s.size() >= 4) w = Units4(s.data() + s.size() - 4);
+        else
+            for (size_t k = 0; k < s.size(); ++k) w |= static_cast<uint64_t>(s[k]) << (16 * k);
+        mix(w);
+    }
+    return Ascii4(units) ? h | 1 : 0;
+}
+
 #if defined(__GNUC__) || defined(__clang__)
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 #else
@@ -196,13 +225,17 @@ private:
 
 // AreaElts of one area: its distinct elements, equal when equal without regard to case as
 // EqualsIgnoreCase compares, in order of first appearance. Their texts are those of the area's list
-// line, so the set keeps only where each one is in it.
+// line, so the set keeps only where each one is in it. An area of a few rows, the usual kind,
+// compares each element with those before it, by their prints first; a larger one looks them up
+// in a table under the run's key.
 class AreaElements : public Probing {
 public:
-    AreaElements() : Probing(0) {}
+    explicit AreaElements(SipKey key) : Probing(0), key_(key) {}
     // Empty, for an area of at most `rows` elements.
     void Start(size_t rows) {
-        Reset(rows);
+        few_ = rows <= kFew;
+        wild_ = false;
+        if (!few_) Reset(rows);
         where_.clear();
         where_.reserve(rows);
     }
@@ -213,20 +246,42 @@ public:
         std::vector<std::pair<size_t, size_t>>().swap(where_);
     }
     // Whether `text` is new to the area; if so, it is at `at` in `line` from now on.
-    bool Add(uint64_t hash, std::u16string_view text, const std::u16string& line, size_t at) {
-        const uint32_t h = Short(hash);
-        Slot& s = Find(h, [&](size_t id) {
+    bool Add(std::u16string_view text, const std::u16string& line, size_t at) {
+        const auto same = [&](size_t id) {
             const auto [from, size] = where_[id];
             return size == text.size() && EqualsIgnoreCase(std::u16string_view(line).substr(from, size), text);
-        });
+        };
+        const size_t id = where_.size();
+        if (few_) {
+            const uint64_t print = Print(text);
+            // While no print of the area is 0, which matches any, equal prints alone tell which to compare.
+            if (print == 0 || wild_) {
+                for (size_t k = 0; k < id; ++k)
+                    if ((prints_[k] == print || prints_[k] == 0 || print == 0) && same(k)) return false;
+            } else {
+                for (size_t k = 0; k < id; ++k)
+                    if (prints_[k] == print && same(k)) return false;
+            }
+            wild_ = wild_ || print == 0;
+            prints_[id] = print;
+            where_.emplace_back(at, text.size());
+            return true;
+        }
+        const uint32_t h = Short(HashFolded(key_, text));
+        Slot& s = Find(h, same);
         if (s.idPlus1 != 0) return false;
         where_.emplace_back(at, text.size());
-        Added(s, h, where_.size() - 1);
+        Added(s, h, id);
         return true;
     }
 
 private:
+    static constexpr size_t kFew = 16;                // elements of an area compared one by one at most
     static constexpr size_t kKept = size_t(1) << 16;  // elements of an area whose memory is kept for the next
+    SipKey key_;
+    bool few_ = false;
+    bool wild_ = false;  // whether an element so far has the print 0, which matches any
+    std::array<uint64_t, kFew> prints_{};
     std::vector<std::pair<size_t, size_t>> where_;
 };
 
@@ -251,10 +306,58 @@ struct Entry {
     bool same = false;
 };
 
-// A row read ahead of its entry, whose texts the entry views.
-struct AheadRow {
-    std::u16string line;
-    Fields fields;
+// A row is looked at sixteen characters at a time with this many ";" put after it: a run of ";"
+// is one separator, so they change no field.
+constexpr size_t kSlack = 16;
+
+// The field of a row with kSlack ";" after it that starts at `start`: up to the next ";".
+std::u16string_view FieldFrom(std::u16string_view row, size_t start) {
+    for (size_t end = start;; end += 16)
+        if (const unsigned delims = simd::EqualMask16(row.data() + end, u';'))
+            return row.substr(start, end + static_cast<unsigned>(std::countr_zero(delims)) - start);
+}
+
+// Finds fields wanted[k] (1-based) of rows with kSlack ";" after them, as Fields gives them: a
+// row is looked at sixteen characters at a time, only as far as the last of them.
+template <size_t N>
+class FieldFinder {
+public:
+    explicit FieldFinder(const std::array<int, N>& wanted) {
+        for (const int w : wanted) {
+            if (w < 1 || std::find(order_.begin(), order_.begin() + count_, w) != order_.begin() + count_) continue;
+            size_t k = count_++;
+            for (; k > 0 && order_[k - 1] > w; --k) order_[k] = order_[k - 1];
+            order_[k] = w;
+        }
+        for (size_t k = 0; k < N; ++k)
+            slot_[k] = wanted[k] >= 1 ? static_cast<size_t>(
+                                            std::find(order_.begin(), order_.begin() + count_, wanted[k]) - order_.begin())
+                                      : N;
+    }
+
+    std::array<std::u16string_view, N> Find(std::u16string_view row) const {
+        std::array<std::u16string_view, N + 1> found{};  // by order_; found[N] stays empty
+        const size_t own = row.size() - kSlack;
+        size_t next = 0;  // of order_
+        int field = 0;
+        unsigned before = 1;  // whether the character before the window is a ";"
+        for (size_t at = 0; at < own && next < count_; at += 16) {
+            const unsigned delims = simd::EqualMask16(row.data() + at, u';');
+            unsigned starts = ~delims & (delims << 1 | before) & 0xFFFF;
+            before = delims >> 15;
+            for (; starts && next < count_; starts &= starts - 1)
+                if (++field == order_[next])
+                    found[next++] = FieldFrom(row, at + static_cast<unsigned>(std::countr_zero(starts)));
+        }
+        std::array<std::u16string_view, N> out;
+        for (size_t k = 0; k < N; ++k) out[k] = found[slot_[k]];
+        return out;
+    }
+
+private:
+    std::array<int, N> order_{};  // the fields wanted, each once, in order
+    size_t count_ = 0;
+    std::array<size_t, N> slot_{};  // where wanted[k] is in order_ (N: none)
 };
 
 // The walk: the rows of each area, up to where the walk ends. The elements are read again
@@ -268,27 +371,27 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
     // already loading when they are looked up.
     constexpr size_t kAhead = 32;
     std::array<Entry, kAhead> ahead;
-    std::array<AheadRow, kAhead> aheadRows;
+    std::array<std::u16string, kAhead> aheadLines;  // the rows whose texts the entries view
+    const FieldFinder<3> fields({2, set.colName, set.colElts});
     size_t first = 0, queued = 0;
     bool ended = false;
     uint32_t last = 0;  // the area of the last entry entered
+    const int count = slCSVFile.Count();
     for (int i = 1;;) {
-        while (queued < kAhead && !ended && i < slCSVFile.Count()) {
+        while (queued < kAhead && !ended && i < count) {
             WalkedRows(i);
-            AheadRow& read = aheadRows[(first + queued) % kAhead];
-            slCSVFile.Read(i, read.line);
+            std::u16string& line = aheadLines[(first + queued) % kAhead];
+            slCSVFile.Read(i, line);
+            line.append(kSlack, u';');
             links.emplace_back();
-            const Fields& row = read.fields;
-            read.fields.Split(read.line);
-            if (row[2] == u"NULL") {
+            const auto [ends, cuAreaName, cuAreaElt] = fields.Find(line);
+            if (ends == u"NULL"sv) {
                 ended = true;
                 break;
             }
-            const std::u16string_view cuAreaName = row[set.colName];
             const auto at = static_cast<uint32_t>(i++);
-            if (cuAreaName == u"NULL" || cuAreaName == u"-1") continue;
-            const std::u16string_view cuAreaElt = row[set.colElts];
-            const size_t from = cuAreaElt.empty() ? 0 : static_cast<size_t>(cuAreaElt.data() - read.line.data());
+            if (cuAreaName == u"NULL"sv || cuAreaName == u"-1"sv) continue;
+            const size_t from = cuAreaElt.empty() ? 0 : static_cast<size_t>(cuAreaElt.data() - line.data());
             if (from < RowLink::kFar && cuAreaElt.size() < RowLink::kFar)
                 links[at] = {0, static_cast<uint16_t>(from), static_cast<uint16_t>(cuAreaElt.size())};
             else links[at].at = RowLink::kFar;
@@ -297,7 +400,10 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
             Entry& x = ahead[(first + queued++) % kAhead];
             x.area = cuAreaName;
             x.row = at;
-            x.same = before && EqualBytes(before->area, cuAreaName);
+            // Names of neighbouring rows that differ mostly differ in their last unit.
+            x.same = before && before->area.size() == cuAreaName.size() &&
+                     (cuAreaName.empty() || before->area.back() == cuAreaName.back()) &&
+                     EqualBytes(before->area, cuAreaName);
             if (x.same) continue;
             x.hash = HashExact(key, cuAreaName);
             AreaName.PrefetchSlot(x.hash);
@@ -329,23 +435,23 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     OutputWriter& OutList = ctx.Stream(u"Areas.ini");
     OutputWriter& slAliases = ctx.Stream(AreaOfAreas ? u"MetaAreas_Aliases.ini" : u"Areas_Aliases.ini");
     if (AreaOfAreas) {
-        OutList.Add(u"// Area of Areas: Grand Regions & Theaters of Operations");
-        OutList.Add(u"");
+        OutList.Add(u"// Area of Areas: Grand Regions & Theaters of Operations"sv);
+        OutList.Add(u""sv);
     }
     const std::u16string hierarchy = u"Hierarchy = " + ITS(static_cast<long long>(set.rgAreaType) - 1);
-    const std::u16string_view mark = AreaOfAreas ? u"\u00A7$" : u"$";
+    const std::u16string_view mark = AreaOfAreas ? u"\u00A7$"sv : u"$"sv;
     std::u16string line, list;
-    Fields row;
-    AreaElements AreaElts;
+    AreaElements AreaElts(key);
+    const FieldFinder<1> element({set.colElts});
     for (size_t k = 0; k < areas.size(); ++k) {
         const std::u16string AliasUID = ITS(static_cast<long long>(set.offset) + static_cast<long long>(k));
         const std::u16string_view name = AreaName.Name(k);
-        OutList.AddJoined({u"// Area #", AliasUID});
-        OutList.Add(u"{Area}");
-        OutList.AddJoined({u"UID = $", name});
-        OutList.AddJoined({u"Name = ", name});
+        OutList.AddJoined({u"// Area #"sv, AliasUID});
+        OutList.Add(u"{Area}"sv);
+        OutList.AddJoined({u"UID = $"sv, name});
+        OutList.AddJoined({u"Name = "sv, name});
         OutList.Add(hierarchy);
-        list.assign(u"ListParams = ");
+        list.assign(u"ListParams = "sv);
         // An area of one row has nothing to tell apart.
         const bool several = areas[k].count > 1;
         if (several) AreaElts.Start(areas[k].count);
@@ -355,10 +461,10 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
             if (links[r].at != RowLink::kFar) {
                 cuAreaElt = std::u16string_view(line).substr(links[r].at, links[r].size);
             } else {
-                row.Split(line);
-                cuAreaElt = row[set.colElts];
+                line.append(kSlack, u';');
+                cuAreaElt = element.Find(line)[0];
             }
-            if (several && !AreaElts.Add(HashFolded(key, cuAreaElt), cuAreaElt, list, list.size() + mark.size()))
+            if (several && !AreaElts.Add(cuAreaElt, list, list.size() + mark.size()))
                 continue;
             list += mark;
             list += cuAreaElt;
@@ -366,9 +472,9 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
         }
         if (several) AreaElts.Finish();
         OutList.Add(list);
-        OutList.Add(u"{/Area}");
-        OutList.Add(u"");
-        slAliases.AddJoined({u"$", name, u" = ", AliasUID});
+        OutList.Add(u"{/Area}"sv);
+        OutList.Add(u""sv);
+        slAliases.AddJoined({u"$"sv, name, u" = "sv, AliasUID});
     }
 }
 

@@ -167,6 +167,29 @@ TEST_F(AreasTest, RowsOfTheWalk) {
         {"an empty cell is no field", "1;r1;;y;A;T\r\n", {}, Block("0", "T", "-1", "$r1|"), {"$T = 0"}},
         {"a missing column reads as empty", "1;r1\r\n", {}, Block("0", "", "-1", "$r1|"), {"$ = 0"}},
         {"column 0 reads as empty", "1;r1;x;y;A\r\n", {{"edAreaElt", u"0"}}, Block("0", "A", "-1", "$|"), {"$A = 0"}},
+        {"fields after runs of \";\" and longer than sixteen characters",
+         ";;1;;;an-element-of-twenty;x;;;y;;an-area-of-twenty-chars;T\r\n2;AN-ELEMENT-OF-TWENTY;x;y;an-area-of-twenty-chars\r\n"
+         ";;;;;;;;;;;;;;;;3;;;;;;;;;;;;;;;;NULL;x;y;A\r\n",
+         {},
+         Block("0", "an-area-of-twenty-chars", "-1", "$an-element-of-twenty|"),
+         {"$an-area-of-twenty-chars = 0"}},
+        {"lines of sixteen and thirty-two characters, the last field up to the end",
+         "1;r1;x;y;Area_16\r\n1;r2;x;y;Area_16\r\n1;r3;x;y;AreaOfThirtyTwoChars123\r\n1;r4;x;y;A;\r\n",
+         {},
+         Join({Block("0", "Area_16", "-1", "$r1|$r2|"), Block("1", "AreaOfThirtyTwoChars123", "-1", "$r3|"),
+               Block("2", "A", "-1", "$r4|")}),
+         {"$Area_16 = 0", "$AreaOfThirtyTwoChars123 = 1", "$A = 2"}},
+        {"field 2 as the area and the element",
+         "1;r1;x\r\n2;R1;x\r\n3;NULL;x\r\n",
+         {{"edAreaElt", u"2"}, {"edAreaName", u"2"}},
+         Join({Block("0", "r1", "-1", "$r1|"), Block("1", "R1", "-1", "$R1|")}),
+         {"$r1 = 0", "$R1 = 1"}},
+        {"columns far into the row",
+         "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21\r\n1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;x;20\r\n"
+         "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19\r\n",
+         {{"edAreaElt", u"19"}, {"edAreaName", u"20"}},
+         Join({Block("0", "20", "-1", "$19|$x|"), Block("1", "", "-1", "$19|")}),
+         {"$20 = 0", "$ = 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +213,36 @@ TEST_F(AreasTest, ManyAreasKeepTheirOrderAndElements) {
         const std::string uid = std::to_string(k), name = "Area" + uid;
         for (auto& l : Block(uid, name, "-1", "$e" + uid + "|$f" + uid + "|")) areas.push_back(l);
         aliases.push_back("$" + name + " = " + uid);
+    }
+    EXPECT_TRUE(RanCleanly(RunSheet("areas", kHeader + rows)));
+    EXPECT_EQ(out.Read("Areas.ini"), File(areas));
+    EXPECT_EQ(out.Read("Areas_Aliases.ini"), File(aliases));
+}
+
+TEST_F(AreasTest, ElementsOfAreasOfEverySize) {
+    // Areas of a few rows tell their elements apart one by one, larger ones look them up: around
+    // the size between, the first half of an area's rows come again in the other half in another
+    // case, in areas of an odd size some not ASCII. "x@" and "x`" differ only where "A" and "a" do,
+    // and are two.
+    std::string rows;
+    std::vector<std::string> areas, aliases;
+    int uid = 0;
+    for (const int n : {2, 3, 15, 16, 17, 18, 33}) {
+        const std::string name = "A" + std::to_string(n), at = std::to_string(uid++);
+        const int half = (n + 1) / 2;
+        std::string list;
+        for (int j = 0; j < n; ++j) {
+            const int b = j % half;
+            const std::string number = std::to_string(b);
+            const bool latin = b % 3 == 1 && n % 2 == 1;
+            const std::string first = latin ? "élan" + number : b % 3 == 2 ? "x@" + number : "e" + number;
+            const std::string again = latin ? "ÉLAN" + number : b % 3 == 2 ? "x`" + number : "E" + number;
+            rows += "1;" + (j < half ? first : again) + ";x;y;" + name + "\r\n";
+            if (j < half) list += "$" + first + "|";
+            else if (b % 3 == 2) list += "$" + again + "|";
+        }
+        for (auto& l : Block(at, name, "-1", list)) areas.push_back(l);
+        aliases.push_back("$" + name + " = " + at);
     }
     EXPECT_TRUE(RanCleanly(RunSheet("areas", kHeader + rows)));
     EXPECT_EQ(out.Read("Areas.ini"), File(areas));
