@@ -104,12 +104,12 @@ TEST(Soi, ManyFactions) {
     EXPECT_EQ(MakeFile("soi", "SOI.inc", sheet), Expected(file));
 }
 
-// Areas and values of every length about the short copies (8 and 16 characters), and lines
+// Areas and values of every length about the short copies (4, 8 and 16 characters), and lines
 // longer than the part of the output built at once, so that it is built in several parts.
 TEST(Soi, LongTextsAndLongLines) {
     std::vector<std::string> sheet{"Area;F1;F2;F3;Notes"}, file(3);
     for (size_t j = 0; j < 3; ++j) file[j] = "SetSOIVals = F" + std::to_string(j + 1);
-    for (const size_t len : {1, 7, 8, 9, 13, 14, 15, 16, 17, 40}) {
+    for (const size_t len : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 15, 16, 17, 40}) {
         const std::string area = "A" + std::string(len - 1, 'r'), value = std::string(len, '7');
         sheet.push_back(area + ";" + value + ";" + value + "x;" + value + "yy;note");
         sheet.push_back("$" + area + ";" + value + ";;" + value);
