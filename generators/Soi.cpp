@@ -91,44 +91,72 @@ class RowStore {
 public:
     // The row's values from pos on: the room each adds to its faction's line goes to size.
     KeptRow Keep(std::u16string_view Area, std::u16string_view row, size_t pos, std::vector<size_t>& size) {
-        const size_t pieceSize = PieceSize(Area);
+        const size_t n = size.size(), pieceSize = PieceSize(Area);
+        // Mostly a row's values are no longer than the row before's: slots that wide are written
+        // as the values are read, and only a longer value has the row read again.
+        const size_t slot = 1 + guess_;
+        char16_t* const piece = Room(pieceSize + n * slot);
+        char16_t* out = PutPiece(piece, Area, pieceSize);
+        size_t longest = 0, j = 0;
+        for (size_t at = pos; j < n; ++j) {
+            const std::u16string_view v = NextValue(row, at);
+            if (v.size() > guess_) break;
+            longest = std::max(longest, v.size());
+            out[0] = static_cast<char16_t>(v.size());
+            // kShortValue characters, the row's slack after a value: what goes past its slot is
+            // written over by the next one, or by the next row. The row's end has none after it.
+            std::memcpy(out + 1, v.empty() ? kNothing : v.data(), kShortValue * sizeof(char16_t));
+            size[j] += pieceSize + v.size();
+            out += slot;
+        }
+        if (j == n) {
+            guess_ = longest;
+            return {piece, pieceSize, slot};
+        }
+        for (size_t k = 0; k < j; ++k) size[k] -= pieceSize + piece[pieceSize + k * slot];
+        Return(pieceSize + n * slot);
+        return KeepWide(Area, pieceSize, row, pos, size);
+    }
+
+private:
+    static constexpr size_t kChunk = size_t(1) << 18;
+
+    // The slots of a row with a value longer than the row before's, as wide as its longest.
+    KeptRow KeepWide(std::u16string_view Area, size_t pieceSize, std::u16string_view row, size_t pos,
+                     std::vector<size_t>& size) {
         values_.resize(size.size());
         size_t longest = 0;
         for (size_t j = 0; j < size.size(); ++j) {
             std::u16string_view v = NextValue(row, pos);
-            if (v.empty()) v = kNoValue;  // one past the row's end has nothing after it
+            if (v.empty()) v = kNoValue;
             values_[j] = v;
             longest = std::max(longest, v.size());
             size[j] += pieceSize + v.size();
         }
         const size_t lengthChars = longest <= kShortValue ? 1 : 2, slot = lengthChars + longest;
         char16_t* const piece = Room(pieceSize + size.size() * slot);
-        char16_t* out = piece;
+        char16_t* out = PutPiece(piece, Area, pieceSize);
+        for (const std::u16string_view v : values_) {
+            out[0] = static_cast<char16_t>(v.size());
+            if (lengthChars == 1) {
+                std::memcpy(out + 1, v.data(), kShortValue * sizeof(char16_t));
+            } else {
+                out[1] = static_cast<char16_t>(v.size() >> 16);
+                std::copy(v.begin(), v.end(), out + 2);
+            }
+            out += slot;
+        }
+        guess_ = std::min(longest, kShortValue);
+        return {piece, pieceSize, slot};
+    }
+
+    static char16_t* PutPiece(char16_t* out, std::u16string_view Area, size_t pieceSize) {
         *out++ = u'|';
         if (pieceSize == Area.size() + 3) *out++ = u'$';
         out = std::copy(Area.begin(), Area.end(), out);
         *out++ = u'|';
-        // A short value is copied in one move of kShortValue characters, the row's slack after
-        // it: what goes past its slot is written over by the next one, or by the next row.
-        if (lengthChars == 1) {
-            for (const std::u16string_view v : values_) {
-                out[0] = static_cast<char16_t>(v.size());
-                std::memcpy(out + 1, v.data(), kShortValue * sizeof(char16_t));
-                out += slot;
-            }
-        } else {
-            for (const std::u16string_view v : values_) {
-                out[0] = static_cast<char16_t>(v.size());
-                out[1] = static_cast<char16_t>(v.size() >> 16);
-                std::copy(v.begin(), v.end(), out + 2);
-                out += slot;
-            }
-        }
-        return {piece, pieceSize, slot};
+        return out;
     }
-
-private:
-    static constexpr size_t kChunk = size_t(1) << 18;
 
     // n characters, with kSlack readable ones after them.
     char16_t* Room(size_t n) {
@@ -141,10 +169,16 @@ private:
         left_ -= n;
         return std::exchange(at_, at_ + n);
     }
+    // Gives back the last n characters taken.
+    void Return(size_t n) {
+        at_ -= n;
+        left_ += n;
+    }
 
     std::vector<std::unique_ptr<char16_t[]>> chunks_;
     char16_t* at_ = nullptr;
     size_t left_ = 0;
+    size_t guess_ = 3;  // the longest value of the row before, if short
     std::vector<std::u16string_view> values_;
 };
 

@@ -119,7 +119,11 @@ TEST(Soi, LongTextsAndLongLines) {
     }
     const std::string huge(1'500'000, 'v');
     sheet.push_back("Big;" + huge + ";" + huge + ";" + huge);
+    sheet.push_back("Small;1;;2");
     for (std::string& line : file) line += "|$Big|" + huge;
+    file[0] += "|$Small|1";
+    file[1] += "|$Small|2";
+    file[2] += "|$Small|";
     EXPECT_EQ(MakeFile("soi", "SOI.inc", sheet), Expected(file));
 }
 
