@@ -4,7 +4,9 @@
 #include "text/QMProcUtils.h"
 #include "text/Simd.h"
 
+#include <array>
 #include <bit>
+#include <string>
 
 namespace rs {
 
@@ -17,9 +19,14 @@ constexpr std::u16string_view kRead = u" :=  TFileParser.ReadKey(LocalStringsFil
 constexpr std::u16string_view kEnd = u"', strUnknown_);"sv;
 // A key and its "_" are padded to this width, so that keys of up to 29 characters line their ":=" up.
 constexpr size_t kNameWidth = 30;
-// The "_" and the padding after a key of at least one character.
-constexpr std::u16string_view kUnderscorePad = u"_                             "sv;
-static_assert(kUnderscorePad.size() == kNameWidth);
+// What follows a key, by the spaces that pad it: its "_", the padding and the call, one part of
+// the line.
+const std::array<std::u16string, kNameWidth> kAfterKey = [] {
+    std::array<std::u16string, kNameWidth> t;
+    for (size_t spaces = 0; spaces < kNameWidth; ++spaces)
+        t[spaces] = u"_" + std::u16string(spaces, u' ') + std::u16string(kRead);
+    return t;
+}();
 
 // A row is read with this many ";" after it, so that it can be looked at sixteen characters at a
 // time: field 1 ends within the row or at them.
@@ -74,8 +81,7 @@ void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
             Script.AddJoined({kIndent, Line});
         } else if (!Line.empty()) {
             const size_t name = Line.size() + 1;
-            const std::u16string_view underscorePad = kUnderscorePad.substr(0, name < kNameWidth ? kNameWidth - name + 1 : 1);
-            Script.AddJoined({kIndent, Line, underscorePad, kRead, Line, kEnd});
+            Script.AddJoined({kIndent, Line, kAfterKey[name < kNameWidth ? kNameWidth - name : 0], Line, kEnd});
         } else {
             Script.Add(u""sv);
         }
