@@ -59,7 +59,7 @@ FirstField ReadFirstField(std::u16string_view row) {
         const unsigned slashes = simd::EqualMask16(p + at, u'/') & inField;
         f.comment = f.comment || (slashes & ((slashes << 1) | slashBefore)) != 0;
         if (delims) {
-            f.text = row.substr(start, at + static_cast<unsigned>(std::countr_zero(delims)) - start);
+            f.text = {p + start, at + static_cast<unsigned>(std::countr_zero(delims)) - start};
             return f;
         }
         slashBefore = slashes >> 15;
@@ -68,7 +68,8 @@ FirstField ReadFirstField(std::u16string_view row) {
 
 void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
     std::u16string row;
-    for (int i = 0; i < slCSVFile.Count(); ++i) {
+    const int rows = slCSVFile.Count();
+    for (int i = 0; i < rows; ++i) {
         WalkedRows(i);
         slCSVFile.Read(i, row);
         row.append(kSlack, u';');
