@@ -31,6 +31,7 @@ const std::array<std::u16string, kNameWidth> kAfterKey = [] {
 // A row is read with this many ";" after it, so that it can be looked at sixteen characters at a
 // time: field 1 ends within the row or at them.
 constexpr size_t kSlack = 16;
+static_assert(kEnd.size() <= kSlack);
 
 struct FirstField {
     std::u16string_view text;  // not trimmed: trimming takes only characters up to " ", never a "/"
@@ -81,8 +82,12 @@ void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
         if (first.comment) {
             Script.AddJoined({kIndent, Line});
         } else if (!Line.empty()) {
+            // Nothing of the row past field 1 is used: kEnd goes after the key in the row itself,
+            // over the rest or the slack, so that the second key and kEnd are one part.
+            std::copy(kEnd.begin(), kEnd.end(), row.begin() + (Line.data() - row.data()) + Line.size());
             const size_t name = Line.size() + 1;
-            Script.AddJoined({kIndent, Line, kAfterKey[name < kNameWidth ? kNameWidth - name : 0], Line, kEnd});
+            Script.AddJoined({kIndent, Line, kAfterKey[name < kNameWidth ? kNameWidth - name : 0],
+                              {Line.data(), Line.size() + kEnd.size()}});
         } else {
             Script.Add(u""sv);
         }
