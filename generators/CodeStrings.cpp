@@ -4,8 +4,10 @@
 #include "text/QMProcUtils.h"
 #include "text/Simd.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string>
 
 namespace rs {
@@ -14,24 +16,109 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::u16string_view kIndent = u"    "sv;
-constexpr std::u16string_view kRead = u" :=  TFileParser.ReadKey(LocalStringsFile_, '"sv;
-constexpr std::u16string_view kEnd = u"', strUnknown_);"sv;
+constexpr std::string_view kIndent = "    "sv;
+constexpr std::string_view kRead = " :=  TFileParser.ReadKey(LocalStringsFile_, '"sv;
+constexpr std::string_view kEnd = "', strUnknown_);"sv;
 // A key and its "_" are padded to this width, so that keys of up to 29 characters line their ":=" up.
 constexpr size_t kNameWidth = 30;
-// What follows a key, by the spaces that pad it: its "_", the padding and the call, one part of
-// the line.
-const std::array<std::u16string, kNameWidth> kAfterKey = [] {
-    std::array<std::u16string, kNameWidth> t;
-    for (size_t spaces = 0; spaces < kNameWidth; ++spaces)
-        t[spaces] = u"_" + std::u16string(spaces, u' ') + std::u16string(kRead);
+// What follows a key, by the spaces that pad it: its "_", the padding and the call, each in room
+// of one size, so that it is copied in one move of that size.
+constexpr size_t kAfterRoom = kNameWidth + kRead.size();
+constexpr auto kAfterKey = [] {
+    std::array<std::array<char, kAfterRoom>, kNameWidth - 1> t{};
+    for (size_t spaces = 0; spaces < t.size(); ++spaces) {
+        auto o = t[spaces].begin();
+        *o++ = '_';
+        o = std::fill_n(o, spaces, ' ');
+        std::copy(kRead.begin(), kRead.end(), o);
+    }
     return t;
 }();
+
+// The lines of the script. Keys are mostly plain ASCII, as every other part is: such a line is
+// made as bytes, and the lines go to the writer as they are, many at once; any other line goes
+// as characters, for the writer to encode.
+class Lines {
+public:
+    explicit Lines(OutputWriter& out) : out_(out), cap_(OutputWriter::MaxLines()) {}
+
+    // "//" text.
+    void Comment(std::u16string_view text) {
+        char* const o = simd::NarrowJoined(&text, 1, Start(text.size()));
+        if (!o) return Encode(text, {});
+        End(o);
+    }
+    // A key's assignment.
+    void Key(std::u16string_view key) {
+        const size_t name = key.size() + 1, spaces = name < kNameWidth ? kNameWidth - name : 0;
+        const std::string_view after(kAfterKey[spaces].data(), 1 + spaces + kRead.size());
+        char* const k = Start(2 * key.size() + kAfterRoom + kEnd.size());
+        char* o = simd::NarrowJoined(&key, 1, k);
+        if (!o) return Encode(key, after);
+        std::memcpy(o, after.data(), kAfterRoom);
+        o += after.size();
+        if (key.size() <= kMove) std::memcpy(o, k, kMove);
+        else std::memcpy(o, k, key.size());
+        o += key.size();
+        std::memcpy(o, kEnd.data(), kEnd.size());
+        End(o + kEnd.size());
+    }
+    void Empty() { End(Start(0) - kIndent.size()); }  // the indent is written over
+
+    // The lines so far go to the writer.
+    void Send() {
+        out_.AddLines(std::string_view(bytes_.data(), used_), lines_);
+        used_ = 0;
+        lines_ = 0;
+    }
+
+private:
+    // What the copies above may write past a line's end, as one move of a short text.
+    static constexpr size_t kMove = 32;
+    // Bytes of lines sent at once.
+    static constexpr size_t kBatch = size_t(1) << 12;
+
+    // Room for the indent and n more bytes; where they go.
+    char* Start(size_t n) {
+        const size_t need = used_ + kIndent.size() + n + 2 + kMove + simd::kNarrowSlack;
+        if (bytes_.size() < need) bytes_.resize(std::max(need, kBatch + need - used_));
+        char* const line = bytes_.data() + used_;
+        std::memcpy(line, kIndent.data(), kIndent.size());
+        return line + kIndent.size();
+    }
+    // A line over the cap goes at once, so that the run fails where it would line by line.
+    void End(char* o) {
+        o[0] = '\r';
+        o[1] = '\n';
+        used_ = static_cast<size_t>(o + 2 - bytes_.data());
+        ++lines_;
+        if (used_ >= kBatch || out_.Count() + lines_ > cap_) Send();
+    }
+    // The same line for the writer to encode: the indent, the text, and if `after` is not empty,
+    // it, the text again and the call's end.
+    void Encode(std::u16string_view text, std::string_view after) {
+        Send();
+        line_.assign(kIndent.begin(), kIndent.end());
+        line_.append(text);
+        if (!after.empty()) {
+            line_.append(after.begin(), after.end());
+            line_.append(text);
+            line_.append(kEnd.begin(), kEnd.end());
+        }
+        out_.Add(line_);
+    }
+
+    OutputWriter& out_;
+    const long long cap_;
+    std::string bytes_;
+    size_t used_ = 0;
+    long long lines_ = 0;
+    std::u16string line_;
+};
 
 // A row is read with this many ";" after it, so that it can be looked at sixteen characters at a
 // time: field 1 ends within the row or at them.
 constexpr size_t kSlack = 16;
-static_assert(kEnd.size() <= kSlack);
 
 struct FirstField {
     std::u16string_view text;  // not trimmed: trimming takes only characters up to " ", never a "/"
@@ -68,6 +155,7 @@ FirstField ReadFirstField(std::u16string_view row) {
 }
 
 void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
+    Lines lines(Script);
     std::u16string row;
     const int rows = slCSVFile.Count();
     for (int i = 0; i < rows; ++i) {
@@ -79,19 +167,11 @@ void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
         const std::u16string_view Line =
             first.text.empty() || (first.text.front() > u' ' && first.text.back() > u' ') ? first.text
                                                                                             : TrimmedView(first.text);
-        if (first.comment) {
-            Script.AddJoined({kIndent, Line});
-        } else if (!Line.empty()) {
-            // Nothing of the row past field 1 is used: kEnd goes after the key in the row itself,
-            // over the rest or the slack, so that the second key and kEnd are one part.
-            std::copy(kEnd.begin(), kEnd.end(), row.begin() + (Line.data() - row.data()) + Line.size());
-            const size_t name = Line.size() + 1;
-            Script.AddJoined({kIndent, Line, kAfterKey[name < kNameWidth ? kNameWidth - name : 0],
-                              {Line.data(), Line.size() + kEnd.size()}});
-        } else {
-            Script.Add(u""sv);
-        }
+        if (first.comment) lines.Comment(Line);
+        else if (!Line.empty()) lines.Key(Line);
+        else lines.Empty();
     }
+    lines.Send();
 }
 
 void RunCodeStrings(const Sheet& rows, const Settings&, RunContext& ctx) {

@@ -46,6 +46,11 @@ TEST(CodeStrings, File) {
          {"\tstr It's \t;x"},
          {"    str It's_                     " + kRead + "str It's" + kEnd}},
         {"accented keys", {"strRégion"}, {"    strRégion_                    " + kRead + "strRégion" + kEnd}},
+        {"accented lines keep their places among plain ones",
+         {"strA", "strRégion", "", "// été", "strB"},
+         {"    strA_                         " + kRead + "strA" + kEnd,
+          "    strRégion_                    " + kRead + "strRégion" + kEnd, "", "    // été",
+          "    strB_                         " + kRead + "strB" + kEnd}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
