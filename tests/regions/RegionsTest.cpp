@@ -12,17 +12,6 @@ using rs::test::TempDir;
 
 namespace {
 
-// What BasicRow() writes as the first row of a file.
-const Lines kPlain = {"",
-                      "SelectFaction = facFRA",
-                      "",
-                      "SelectRegion = $rgParis",
-                      "BlockState = 0",
-                      "SetControl = 100",
-                      "SetLoyalty = 80",
-                      "CivLevel = 3",
-                      "Transport = 2"};
-
 struct Case {
     const char* name;
     Lines rows;

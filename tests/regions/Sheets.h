@@ -18,6 +18,11 @@ inline Lines Join(std::initializer_list<Lines> parts) {
     return out;
 }
 
+// What BasicRow() writes after its region is selected, and as the first row of a file.
+inline const Lines kBasicBody = {"BlockState = 0", "SetControl = 100", "SetLoyalty = 80", "CivLevel = 3",
+                                 "Transport = 2"};
+inline const Lines kPlain = Join({{"", "SelectFaction = facFRA", "", "SelectRegion = $rgParis"}, kBasicBody});
+
 inline std::string JoinCells(const std::vector<std::string>& cells) {
     std::string row;
     for (size_t i = 0; i < cells.size(); ++i) row += (i ? ";" : "") + cells[i];
