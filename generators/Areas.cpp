@@ -330,9 +330,10 @@ public:
             order_[k] = w;
         }
         for (size_t k = 0; k < N; ++k)
-            slot_[k] = wanted[k] >= 1 ? static_cast<size_t>(
-                                            std::find(order_.begin(), order_.begin() + count_, wanted[k]) - order_.begin())
-                                      : N;
+            slot_[k] = wanted[k] >= 1
+                           ? static_cast<size_t>(std::find(order_.begin(), order_.begin() + count_, wanted[k]) -
+                                                 order_.begin())
+                           : N;
     }
 
     std::array<std::u16string_view, N> Find(std::u16string_view row) const {
@@ -425,6 +426,15 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
     return links;
 }
 
+// The text of one more than the number, not negative, that `digits` holds, as ITS writes it: the
+// areas' alias numbers count up by one, and counting is cheaper than writing each one anew.
+void CountUp(std::u16string& digits) {
+    size_t d = digits.size();
+    while (d > 0 && digits[d - 1] == u'9') digits[--d] = u'0';
+    if (d == 0) digits.insert(digits.begin(), u'1');
+    else ++digits[d - 1];
+}
+
 void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx) {
     const bool AreaOfAreas = set.rgAreaType == 2;
     const SipKey key = RandomSipKey();
@@ -440,11 +450,13 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     }
     const std::u16string hierarchy = u"Hierarchy = " + ITS(static_cast<long long>(set.rgAreaType) - 1);
     const std::u16string_view mark = AreaOfAreas ? u"\u00A7$"sv : u"$"sv;
-    std::u16string line, list;
+    std::u16string line, list, AliasUID;
     AreaElements AreaElts(key);
     const FieldFinder<1> element({set.colElts});
     for (size_t k = 0; k < areas.size(); ++k) {
-        const std::u16string AliasUID = ITS(static_cast<long long>(set.offset) + static_cast<long long>(k));
+        const long long uid = static_cast<long long>(set.offset) + static_cast<long long>(k);
+        if (k > 0 && uid > 0) CountUp(AliasUID);
+        else AliasUID = ITS(uid);
         const std::u16string_view name = AreaName.Name(k);
         OutList.AddJoined({u"// Area #"sv, AliasUID});
         OutList.Add(u"{Area}"sv);
@@ -464,8 +476,7 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
                 line.append(kSlack, u';');
                 cuAreaElt = element.Find(line)[0];
             }
-            if (several && !AreaElts.Add(cuAreaElt, list, list.size() + mark.size()))
-                continue;
+            if (several && !AreaElts.Add(cuAreaElt, list, list.size() + mark.size())) continue;
             list += mark;
             list += cuAreaElt;
             list += u'|';

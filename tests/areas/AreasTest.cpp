@@ -95,6 +95,8 @@ TEST_F(AreasTest, AliasOffset) {
         {u"-3", "-3", "-2"},       {u"abc", "0", "1"},
         {u"", "0", "1"},           {u"2147483647", "2147483647", "2147483648"},  // no wrap-around past the 32-bit range
         {u"2147483648", "0", "1"},                                               // beyond it the text is no number
+        {u"-1", "-1", "0"},        {u"9", "9", "10"},
+        {u"199", "199", "200"},    {u"0", "0", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.offset));
