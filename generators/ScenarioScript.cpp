@@ -354,17 +354,6 @@ bool HasChar(std::u16string_view s, char16_t c) {
     return simd::EqualMask16(s.data() + n - 16, c) != 0;  // the last sixteen, overlapping what is done
 }
 
-// Searches for the first and the last character of word together before comparing it.
-bool Contains(std::u16string_view s, std::u16string_view word) {
-    const size_t m = word.size();
-    if (m == 0) return true;
-    if (s.size() < m) return false;
-    const char16_t first = word.front(), last = word.back();
-    for (size_t i = 0; i + m <= s.size(); ++i)
-        if (s[i] == first && s[i + m - 1] == last && s.substr(i, m) == word) return true;
-    return false;
-}
-
 bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] <= 32) ++b;
@@ -438,7 +427,7 @@ void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
         held_[nulls_++].swap(joined_);
         return;
     }
-    WriteHeld();
+    if (hasAnchor_ || nulls_ > 0) WriteHeld();
     std::copy_n(parts, count, parts_.begin());
     partCount_ = count;
     hasAnchor_ = true;
@@ -450,14 +439,14 @@ void ScriptLines::EndRow() {
     if (!hasAnchor_) return;
     // Only this tidy asks whether the last line starts an event: once a row, not once a line.
     if (!kept_) {
-        anchor_.clear();
-        for (size_t k = 0; k < partCount_; ++k) anchor_.append(parts_[k]);
-        if (!Contains(anchor_, u"StartEvent"sv)) {
+        if (!StartsEvent()) {
             // Nothing can go before it any more.
             Write(parts_.data(), partCount_);
             hasAnchor_ = false;
             return;
         }
+        anchor_.clear();
+        for (size_t k = 0; k < partCount_; ++k) anchor_.append(parts_[k]);
         parts_[0] = anchor_;
         partCount_ = 1;
         kept_ = true;
@@ -466,6 +455,23 @@ void ScriptLines::EndRow() {
         Room();
         Write(nullptr, 0);  // everything before the last line is written
     }
+}
+
+bool ScriptLines::StartsEvent() const {
+    // The word's first character is nowhere else in it: after a mismatch the search goes on
+    // from that character, and the parts need not be joined.
+    constexpr std::u16string_view kEvent = u"StartEvent"sv;
+    static_assert(kEvent.find(kEvent.front(), 1) == std::u16string_view::npos);
+    size_t size = 0;
+    for (size_t k = 0; k < partCount_; ++k) size += parts_[k].size();
+    if (size < kEvent.size()) return false;
+    size_t matched = 0;
+    for (size_t k = 0; k < partCount_; ++k)
+        for (const char16_t ch : parts_[k]) {
+            if (ch != kEvent[matched]) matched = ch == kEvent.front() ? 1 : 0;
+            else if (++matched == kEvent.size()) return true;
+        }
+    return false;
 }
 
 void ScriptLines::WriteHeld() {

@@ -80,6 +80,7 @@ public:
 
 private:
     void Room() const;
+    bool StartsEvent() const;  // whether the anchor holds "StartEvent"
     void Write(const std::u16string_view* parts, size_t count);
 
     OutputWriter* out_ = nullptr;
