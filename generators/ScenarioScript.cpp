@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -299,7 +300,97 @@ struct Columns {
           RegionUID(Number(s.edRegionUID_OOB)),
           Entrenched(Number(s.edEntrenched_OOB)),
           InFort(Number(s.edinFort_OOB)) {}
+    // The last column a row is read to.
+    int Last() const {
+        return std::max({NationTag, Name, Alias, Param0, Arrival, Removal, Fixed, RegionUID, Entrenched, InFort});
+    }
 };
+
+// The fields of a row as Fields splits them, as far as the last one asked for, sixteen
+// characters looked at in one go; and whether those characters hold a "|".
+class RowFields {
+public:
+    void Split(std::u16string_view row, int last);
+    std::u16string_view operator[](int n) const {
+        if (n < 1 || static_cast<size_t>(n) > count_) return {};
+        const size_t k = static_cast<size_t>(n) - 1;
+        return {row_ + begins_[k], ends_[k] - begins_[k]};
+    }
+    // Whether a "|" may be in the fields: most rows hold none, and their values stay views.
+    bool Bars() const { return bars_ != 0; }
+
+private:
+    void SplitRuns(std::u16string_view row, size_t want);
+
+    const char16_t* row_ = nullptr;
+    std::vector<size_t> begins_, ends_;
+    size_t count_ = 0;
+    unsigned bars_ = 0;
+};
+
+void RowFields::Split(std::u16string_view row, int last) {
+    const char16_t* const p = row.data();
+    const size_t n = row.size();
+    // A row of n characters has at most (n + 1) / 2 fields.
+    const size_t want = std::min(static_cast<size_t>(std::max(last, 0)), (n + 1) / 2);
+    // Sixteen characters end at most eight fields, and begin one more.
+    if (begins_.size() < want + 10) {
+        begins_.resize(want + 10);
+        ends_.resize(want + 10);
+    }
+    row_ = p;
+    size_t* const begins = begins_.data();
+    size_t* const ends = ends_.data();
+    // Without a run of ";" (nor one at the start) each ";" ends a field and begins the next.
+    size_t k = 0;
+    begins[0] = 0;
+    unsigned after = 1;  // the character before is a ";", or the row begins
+    unsigned bars = 0;
+    size_t i = 0;
+    for (; i < n && k < want; i += 16) {
+        const auto width = static_cast<unsigned>(std::min<size_t>(16, n - i));
+        unsigned delims = 0, bar = 0;
+        if (width == 16) {
+            delims = simd::EqualMask16(p + i, u';');
+            bar = simd::EqualMask16(p + i, u'|');
+        } else if (n >= 16) {  // the last sixteen, less what is done
+            delims = simd::EqualMask16(p + n - 16, u';') >> (16 - width);
+            bar = simd::EqualMask16(p + n - 16, u'|') >> (16 - width);
+        } else {
+            for (unsigned j = 0; j < width; ++j) {
+                delims |= static_cast<unsigned>(p[j] == u';') << j;
+                bar |= static_cast<unsigned>(p[j] == u'|') << j;
+            }
+        }
+        if (delims & (delims << 1 | after)) {
+            SplitRuns(row, want);
+            return;
+        }
+        bars |= bar;
+        after = delims >> (width - 1) & 1;
+        for (unsigned t = delims; t; t &= t - 1) {
+            const size_t at = i + static_cast<size_t>(std::countr_zero(t));
+            ends[k++] = at;
+            begins[k] = at + 1;
+        }
+    }
+    if (i >= n && !after) ends[k++] = n;
+    count_ = std::min(k, want);
+    bars_ = bars;
+}
+
+// A row with a run of ";": a field at a time, and a "|" taken to be there.
+void RowFields::SplitRuns(std::u16string_view row, size_t want) {
+    size_t k = 0;
+    for (size_t pos = 0; k < want;) {
+        const std::u16string_view field = NextField(row, pos);
+        if (field.empty()) break;
+        begins_[k] = static_cast<size_t>(field.data() - row.data());
+        ends_[k++] = pos;
+    }
+    count_ = k;
+    bars_ = 1;
+}
 
 // The cell, or a copy in buf with every "|" turned into ";".
 std::u16string_view Semicolons(std::u16string_view cell, std::u16string& buf) {
@@ -316,8 +407,7 @@ std::u16string_view Key(std::u16string_view alias, std::u16string& buf) {
     return buf;
 }
 
-// bars: whether the row holds a "|" at all; most rows do not, and their values stay views.
-void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
+void ReadRow(const RowFields& f, const Columns& c, Row& r) {
     r.Faction = f[c.NationTag];
     r.Name = f[c.Name];
     r.Alias = f[c.Alias];
@@ -333,7 +423,7 @@ void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
     r.Param3 = r.Fixed;
     r.Param4 = r.Region;
     r.Param5 = r.Entrenched;
-    if (bars) {
+    if (f.Bars()) {
         std::u16string_view* params[] = {&r.Param0, &r.Param1, &r.Param2, &r.Param3, &r.Param4, &r.Param5};
         for (size_t k = 0; k < std::size(params); ++k) *params[k] = Semicolons(*params[k], r.paramText[k]);
     }
@@ -343,15 +433,6 @@ void ReadRow(const Fields& f, const Columns& c, bool bars, Row& r) {
 
 bool IsBlank(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t ch) { return ch <= 32; });
-}
-
-// Whether a row holds the character at all, sixteen characters at a time.
-bool HasChar(std::u16string_view s, char16_t c) {
-    const size_t n = s.size();
-    if (n < 16) return s.find(c) != std::u16string_view::npos;
-    for (size_t i = 0; i + 16 <= n; i += 16)
-        if (simd::EqualMask16(s.data() + i, c)) return true;
-    return simd::EqualMask16(s.data() + n - 16, c) != 0;  // the last sixteen, overlapping what is done
 }
 
 bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
@@ -501,10 +582,12 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     std::u16string FileName = settings.edFileName_OOB;
     bool nameFromSheet = false;
     std::u16string param;
-    // This walk reads a row only as far as the Alias, and the Param0 of a naming row.
+    RowFields f;
+    // This walk reads a row only as far as the Alias and the Param0.
     ForEachRow(rows, headers, false, [&](std::u16string_view row) {
-        if (!dispatcher.NamesScript(FieldAt(row, columns.Alias))) return;
-        FileName.assign(Semicolons(FieldAt(row, columns.Param0), param));
+        f.Split(row, std::max(columns.Alias, columns.Param0));
+        if (!dispatcher.NamesScript(f[columns.Alias])) return;
+        FileName.assign(Semicolons(f[columns.Param0], param));
         nameFromSheet = true;
     });
     // A name from the sheet is used only when it looks like a script or include file. One that
@@ -519,10 +602,10 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
                   std::max(MaxOutputLines(), 0LL) + 1);
 
     Row r;
-    Fields f;
+    const int last = columns.Last();
     ForEachRow(rows, headers, true, [&](std::u16string_view row) {
-        f.Split(row);
-        ReadRow(f, columns, HasChar(row, u'|'), r);
+        f.Split(row, last);
+        ReadRow(f, columns, r);
         if (!EqualBytes(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
             w.cuFaction = r.Faction;
             AddEmpty(w);

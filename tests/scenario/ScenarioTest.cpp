@@ -202,6 +202,13 @@ TEST(ScenarioScript, KeywordsAndPassThrough) {
          {C({.Name = "Lev", .Alias = "AUTORAISE", .Param0 = "3", .Arrival = "4"}),
           C({.Name = "Lev", .Alias = "AutoRaiseOn", .Param0 = "3", .Arrival = "4"})},
          {"  AutoRaise = $Lev|3|4", "AutoRaiseON = 3"}},
+        {"runs of ; are one separator, in rows short and long",
+         {";RED;N;FOO;7", "RED;;N;;;BAR;7|8;;;a;b;c;;R9", "NULL;N;BAZ;7;", "NULL;N;SIX;123;", "NULL;N;SIXT;1234",
+          "NULL;N;SIXTY;1234", "NULL;N;SHORT", "NULL;NULL;LONG_ROW_FOO;1|2;NULL;NULL;NULL;NULL;NULL;a|b;extra;;more",
+          "NULL;NULL;LONGER_ROW;x;NULL;NULL;NULL;NULL;NULL;" + std::string(40, ';')},
+         {"", "SelectFaction = RED", "SelectRegion = ", "  FOO = 7", "", "SelectRegion = R9", "  BAR = 7;8",
+          "  BAZ = 7", "  SIX = 123", "  SIXT = 1234", "  SIXTY = 1234", "  SHORT = ", "  LONG_ROW_FOO = 1;2",
+          "  LONGER_ROW = x"}},
     });
 }
 
