@@ -442,17 +442,12 @@ bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
     return s.substr(b, e - b) == text;
 }
 
-// Whether the parts joined are "NULL = NULL" but for blanks around, joined into `joined` if so;
-// most lines fail at their first character that is not blank.
-bool IsNullLine(const std::u16string_view* parts, size_t count, std::u16string& joined) {
+// Whether the parts joined may be "NULL = NULL" but for blanks around: most lines are not, as
+// their first character that is not blank tells.
+bool MayBeNullLine(const std::u16string_view* parts, size_t count) {
     for (size_t k = 0; k < count; ++k)
-        for (const char16_t ch : parts[k]) {
-            if (ch <= 32) continue;
-            if (ch != u'N') return false;
-            joined.clear();
-            for (size_t j = 0; j < count; ++j) joined.append(parts[j]);
-            return TrimmedEquals(joined, u"NULL = NULL"sv);
-        }
+        for (const char16_t ch : parts[k])
+            if (ch > 32) return ch == u'N';
     return false;
 }
 
@@ -503,16 +498,25 @@ void ScriptLines::Room() const {
 
 void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
     Room();
-    if (IsNullLine(parts, count, joined_)) {
-        if (held_.size() == nulls_) held_.emplace_back();
-        held_[nulls_++].swap(joined_);
-        return;
+    if (MayBeNullLine(parts, count) && HeldAsNull(parts, count)) return;
+    if (hasAnchor_) {
+        Write(parts_.data(), partCount_);
+        hasAnchor_ = false;
     }
-    if (hasAnchor_ || nulls_ > 0) WriteHeld();
+    if (nulls_ > 0) WriteHeld();
     std::copy_n(parts, count, parts_.begin());
     partCount_ = count;
     hasAnchor_ = true;
     kept_ = false;
+}
+
+bool ScriptLines::HeldAsNull(const std::u16string_view* parts, size_t count) {
+    joined_.clear();
+    for (size_t k = 0; k < count; ++k) joined_.append(parts[k]);
+    if (!TrimmedEquals(joined_, u"NULL = NULL"sv)) return false;
+    if (held_.size() == nulls_) held_.emplace_back();
+    held_[nulls_++].swap(joined_);
+    return true;
 }
 
 void ScriptLines::EndRow() {

@@ -80,6 +80,8 @@ public:
 
 private:
     void Room() const;
+    // Holds the line if it is "NULL = NULL" but for blanks around.
+    bool HeldAsNull(const std::u16string_view* parts, size_t count);
     bool StartsEvent() const;  // whether the anchor holds "StartEvent"
     void Write(const std::u16string_view* parts, size_t count);
 
