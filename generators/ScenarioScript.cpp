@@ -306,6 +306,55 @@ struct Columns {
     }
 };
 
+// The ";" among the sixteen characters of a row from i, or as many as are left, as bits; and the
+// "|" if Bars.
+struct Block {
+    unsigned delims = 0, bars = 0, width = 0;
+};
+template <bool Bars>
+Block BlockAt(const char16_t* p, size_t n, size_t i) {
+    Block b;
+    b.width = static_cast<unsigned>(std::min<size_t>(16, n - i));
+    if (b.width == 16) {
+        b.delims = simd::EqualMask16(p + i, u';');
+        if (Bars) b.bars = simd::EqualMask16(p + i, u'|');
+    } else if (n >= 16) {  // the last sixteen, less what is done
+        b.delims = simd::EqualMask16(p + n - 16, u';') >> (16 - b.width);
+        if (Bars) b.bars = simd::EqualMask16(p + n - 16, u'|') >> (16 - b.width);
+    } else {
+        for (unsigned j = 0; j < b.width; ++j) {
+            b.delims |= static_cast<unsigned>(p[j] == u';') << j;
+            if (Bars) b.bars |= static_cast<unsigned>(p[j] == u'|') << j;
+        }
+    }
+    return b;
+}
+
+// Whether the block has a run of ";", or one at the row's start (after: the character before
+// it is a ";", or the row begins). Without one, each ";" ends a field and begins the next.
+bool HasRun(const Block& b, unsigned after) { return (b.delims & (b.delims << 1 | after)) != 0; }
+
+// Field n of a row as FieldAt gives it, in the steps of RowFields, keeping none before it.
+std::u16string_view FieldOf(std::u16string_view row, int n) {
+    if (n < 1) return {};
+    const char16_t* const p = row.data();
+    const size_t size = row.size();
+    size_t begin = 0;
+    int k = 0;
+    unsigned after = 1;
+    for (size_t i = 0; i < size; i += 16) {
+        const Block b = BlockAt<false>(p, size, i);
+        if (HasRun(b, after)) return FieldAt(row, n);
+        for (unsigned t = b.delims; t; t &= t - 1) {
+            const size_t at = i + static_cast<size_t>(std::countr_zero(t));
+            if (++k == n) return {p + begin, at - begin};
+            begin = at + 1;
+        }
+        after = b.delims >> (b.width - 1) & 1;
+    }
+    return !after && ++k == n ? std::u16string_view(p + begin, size - begin) : std::u16string_view();
+}
+
 // The fields of a row as Fields splits them, as far as the last one asked for, sixteen
 // characters looked at in one go; and whether those characters hold a "|".
 class RowFields {
@@ -341,34 +390,20 @@ void RowFields::Split(std::u16string_view row, int last) {
     row_ = p;
     size_t* const begins = begins_.data();
     size_t* const ends = ends_.data();
-    // Without a run of ";" (nor one at the start) each ";" ends a field and begins the next.
     size_t k = 0;
     begins[0] = 0;
     unsigned after = 1;  // the character before is a ";", or the row begins
     unsigned bars = 0;
     size_t i = 0;
     for (; i < n && k < want; i += 16) {
-        const auto width = static_cast<unsigned>(std::min<size_t>(16, n - i));
-        unsigned delims = 0, bar = 0;
-        if (width == 16) {
-            delims = simd::EqualMask16(p + i, u';');
-            bar = simd::EqualMask16(p + i, u'|');
-        } else if (n >= 16) {  // the last sixteen, less what is done
-            delims = simd::EqualMask16(p + n - 16, u';') >> (16 - width);
-            bar = simd::EqualMask16(p + n - 16, u'|') >> (16 - width);
-        } else {
-            for (unsigned j = 0; j < width; ++j) {
-                delims |= static_cast<unsigned>(p[j] == u';') << j;
-                bar |= static_cast<unsigned>(p[j] == u'|') << j;
-            }
-        }
-        if (delims & (delims << 1 | after)) {
+        const Block b = BlockAt<true>(p, n, i);
+        if (HasRun(b, after)) {
             SplitRuns(row, want);
             return;
         }
-        bars |= bar;
-        after = delims >> (width - 1) & 1;
-        for (unsigned t = delims; t; t &= t - 1) {
+        bars |= b.bars;
+        after = b.delims >> (b.width - 1) & 1;
+        for (unsigned t = b.delims; t; t &= t - 1) {
             const size_t at = i + static_cast<size_t>(std::countr_zero(t));
             ends[k++] = at;
             begins[k] = at + 1;
@@ -586,12 +621,10 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     std::u16string FileName = settings.edFileName_OOB;
     bool nameFromSheet = false;
     std::u16string param;
-    RowFields f;
-    // This walk reads a row only as far as the Alias and the Param0.
+    // This walk reads a row only as far as the Alias, and the Param0 of a naming row.
     ForEachRow(rows, headers, false, [&](std::u16string_view row) {
-        f.Split(row, std::max(columns.Alias, columns.Param0));
-        if (!dispatcher.NamesScript(f[columns.Alias])) return;
-        FileName.assign(Semicolons(f[columns.Param0], param));
+        if (!dispatcher.NamesScript(FieldOf(row, columns.Alias))) return;
+        FileName.assign(Semicolons(FieldOf(row, columns.Param0), param));
         nameFromSheet = true;
     });
     // A name from the sheet is used only when it looks like a script or include file. One that
@@ -606,6 +639,7 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
                   std::max(MaxOutputLines(), 0LL) + 1);
 
     Row r;
+    RowFields f;
     const int last = columns.Last();
     ForEachRow(rows, headers, true, [&](std::u16string_view row) {
         f.Split(row, last);
