@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -470,36 +471,18 @@ bool IsBlank(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t ch) { return ch <= 32; });
 }
 
-bool TrimmedEquals(std::u16string_view s, std::u16string_view text) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= 32) ++b;
-    while (e > b && s[e - 1] <= 32) --e;
-    return s.substr(b, e - b) == text;
-}
 
-// Whether the parts joined may be "NULL = NULL" but for blanks around: most lines are not, as
-// their first character that is not blank tells.
-bool MayBeNullLine(const std::u16string_view* parts, size_t count) {
-    for (size_t k = 0; k < count; ++k)
-        for (const char16_t ch : parts[k])
-            if (ch > 32) return ch == u'N';
-    return false;
-}
+// Buffered bytes that go to the writer at once.
+constexpr size_t kPassAt = size_t(1) << 16;
 
-// OutputWriter::AddJoined takes its parts as a list written out in the call: one call for each
-// number of parts.
-using JoinedLine = void (*)(OutputWriter&, const std::u16string_view*);
-template <size_t... I>
-void AddJoinedOf(OutputWriter& out, [[maybe_unused]] const std::u16string_view* parts, std::index_sequence<I...>) {
-    out.AddJoined({parts[I]...});
+// Whether the line, from its first character that is not blank (`from`), is "NULL = NULL" but for
+// blanks around.
+bool IsNullLine(std::string_view line, size_t from) {
+    constexpr std::string_view kNull = "NULL = NULL";
+    size_t e = line.size();
+    while (e > from && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
+    return line.substr(from, e - from) == kNull;
 }
-template <size_t... N>
-constexpr std::array<JoinedLine, sizeof...(N)> JoinedLines(std::index_sequence<N...>) {
-    return {[](OutputWriter& out, const std::u16string_view* parts) {
-        AddJoinedOf(out, parts, std::make_index_sequence<N>{});
-    }...};
-}
-constexpr auto kJoinedLines = JoinedLines(std::make_index_sequence<ScriptLines::kMaxParts + 1>{});
 
 constexpr std::u16string_view kDefaultScriptName = u"Script.ini";
 
@@ -531,82 +514,122 @@ void ScriptLines::Room() const {
     if (Count() >= limit_) ThrowOutputTooLarge(MaxOutputLines());
 }
 
-void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
-    Room();
-    if (MayBeNullLine(parts, count) && HeldAsNull(parts, count)) return;
-    if (hasAnchor_) {
-        Write(parts_.data(), partCount_);
-        hasAnchor_ = false;
+char* ScriptLines::Space(size_t n) {
+    if (size_ - used_ < n) {
+        const size_t size = std::max(2 * size_, used_ + n + kPassAt);
+        std::unique_ptr<char[]> grown(new char[size]);
+        if (used_ > 0) std::memcpy(grown.get(), buf_.get(), used_);
+        buf_ = std::move(grown);
+        size_ = size;
     }
-    if (nulls_ > 0) WriteHeld();
-    std::copy_n(parts, count, parts_.begin());
-    partCount_ = count;
-    hasAnchor_ = true;
-    kept_ = false;
+    return buf_.get() + used_;
 }
 
-bool ScriptLines::HeldAsNull(const std::u16string_view* parts, size_t count) {
-    joined_.clear();
-    for (size_t k = 0; k < count; ++k) joined_.append(parts[k]);
-    if (!TrimmedEquals(joined_, u"NULL = NULL"sv)) return false;
-    if (held_.size() == nulls_) held_.emplace_back();
-    held_[nulls_++].swap(joined_);
-    return true;
+void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
+    Room();
+    if (used_ >= kPassAt) PassSettled();
+    size_t units = 0;
+    for (size_t k = 0; k < count; ++k) units += parts[k].size();
+    char* const start = Space(units + 2 + simd::kNarrowSlack);
+    char* const end = simd::NarrowJoined(parts, count, start);
+    if (!end) {
+        // Other characters: the writer encodes the line once it is settled.
+        WriteHeld();
+        wideAnchor_.clear();
+        for (size_t k = 0; k < count; ++k) wideAnchor_.append(parts[k]);
+        wide_ = true;
+        hasAnchor_ = true;
+        return;
+    }
+    const size_t at = used_;
+    const auto size = static_cast<size_t>(end - start);
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ += size + 2;
+    size_t text = 0;  // most lines fail at their first character that is not blank
+    while (text < size && static_cast<unsigned char>(start[text]) <= 32) ++text;
+    if (text < size && start[text] == 'N' && IsNullLine({start, size}, text)) {
+        if (nullAt_.size() == nulls_) nullAt_.emplace_back();
+        nullAt_[nulls_++] = at;
+        return;
+    }
+    if (wide_) {
+        // The lines after it, "NULL = NULL" lines, are settled with it.
+        WriteWideAnchor();
+        Pass(at, static_cast<long long>(nulls_));
+        anchorAt_ = 0;
+    } else {
+        settled_ += (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_);
+        anchorAt_ = at;
+    }
+    nulls_ = 0;
+    hasAnchor_ = true;
 }
 
 void ScriptLines::EndRow() {
-    if (nulls_ > 0) --nulls_;
+    if (nulls_ > 0) used_ = nullAt_[--nulls_];
     if (!hasAnchor_) return;
     // Only this tidy asks whether the last line starts an event: once a row, not once a line.
-    if (!kept_) {
-        if (!StartsEvent()) {
-            // Nothing can go before it any more.
-            Write(parts_.data(), partCount_);
-            hasAnchor_ = false;
-            return;
-        }
-        anchor_.clear();
-        for (size_t k = 0; k < partCount_; ++k) anchor_.append(parts_[k]);
-        parts_[0] = anchor_;
-        partCount_ = 1;
-        kept_ = true;
+    if (!StartsEvent()) {
+        // Nothing can go before it any more.
+        if (wide_) WriteWideAnchor();
+        else ++settled_;
+        hasAnchor_ = false;
+        return;
     }
-    if (Count() > 1 && nulls_ == 0) {
-        Room();
-        Write(nullptr, 0);  // everything before the last line is written
+    if (Count() <= 1 || nulls_ > 0) return;
+    Room();
+    // Everything before the last line is written: an empty line goes before it.
+    if (wide_) {
+        out_->Add({});
+        ++written_;
+        return;
     }
+    Space(2);
+    char* const anchor = buf_.get() + anchorAt_;
+    std::memmove(anchor + 2, anchor, used_ - anchorAt_);
+    anchor[0] = '\r';
+    anchor[1] = '\n';
+    anchorAt_ += 2;
+    used_ += 2;
+    ++settled_;
 }
 
 bool ScriptLines::StartsEvent() const {
-    // The word's first character is nowhere else in it: after a mismatch the search goes on
-    // from that character, and the parts need not be joined.
-    constexpr std::u16string_view kEvent = u"StartEvent"sv;
-    static_assert(kEvent.find(kEvent.front(), 1) == std::u16string_view::npos);
-    size_t size = 0;
-    for (size_t k = 0; k < partCount_; ++k) size += parts_[k].size();
-    if (size < kEvent.size()) return false;
-    size_t matched = 0;
-    for (size_t k = 0; k < partCount_; ++k)
-        for (const char16_t ch : parts_[k]) {
-            if (ch != kEvent[matched]) matched = ch == kEvent.front() ? 1 : 0;
-            else if (++matched == kEvent.size()) return true;
-        }
-    return false;
+    if (wide_) return std::u16string_view(wideAnchor_).find(u"StartEvent"sv) != std::u16string_view::npos;
+    const size_t end = (nulls_ > 0 ? nullAt_[0] : used_) - 2;
+    return std::string_view(buf_.get() + anchorAt_, end - anchorAt_).find("StartEvent") != std::string_view::npos;
+}
+
+void ScriptLines::WriteWideAnchor() {
+    out_->Add(wideAnchor_);
+    ++written_;
+    wide_ = false;
+    hasAnchor_ = false;
+}
+
+void ScriptLines::Pass(size_t end, long long lines) {
+    if (end > 0) out_->AddLines({buf_.get(), end}, lines);
+    written_ += lines;
+    if (used_ > end) std::memmove(buf_.get(), buf_.get() + end, used_ - end);
+    used_ -= end;
+}
+
+void ScriptLines::PassSettled() {
+    if (wide_) return;  // the buffer holds only lines after the anchor
+    const size_t end = hasAnchor_ ? anchorAt_ : nulls_ > 0 ? nullAt_[0] : used_;
+    Pass(end, settled_);
+    settled_ = 0;
+    anchorAt_ -= hasAnchor_ ? end : 0;
+    for (size_t k = 0; k < nulls_; ++k) nullAt_[k] -= end;
 }
 
 void ScriptLines::WriteHeld() {
-    if (hasAnchor_) Write(parts_.data(), partCount_);
-    for (size_t k = 0; k < nulls_; ++k) {
-        const std::u16string_view line = held_[k];
-        Write(&line, 1);
-    }
+    if (wide_) WriteWideAnchor();
+    Pass(used_, settled_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_));
+    settled_ = 0;
     hasAnchor_ = false;
     nulls_ = 0;
-}
-
-void ScriptLines::Write(const std::u16string_view* parts, size_t count) {
-    kJoinedLines[count](*out_, parts);
-    ++written_;
 }
 
 }  // namespace scenario

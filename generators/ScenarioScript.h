@@ -7,6 +7,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +61,9 @@ struct Row {
 // The script as the walk makes it. Each line goes to the file once nothing can change it any
 // more: the tidy after a row may take back a last "NULL = NULL" line, again and again, and put
 // an empty line before a last line that starts an event. So the last line that is not such a
-// line, and those after it, wait here; a line of another kind lets everything before it go.
-// A line waits as the parts it is made of, not copied, until the row ends: the parts must stay
-// as they are until the next line or EndRow.
+// line (the anchor), and those after it, wait here; a line of another kind lets everything
+// before it go. Lines of ASCII wait as their bytes, the settled ones too, and go to the writer
+// many at a time; an anchor of other characters waits as its text, nothing before it waiting.
 class ScriptLines {
 public:
     static constexpr size_t kMaxParts = 16;
@@ -71,32 +72,33 @@ public:
     void Open(OutputWriter& out, long long limit);
     // A new last line, the parts joined (at most kMaxParts).
     void Add(const std::u16string_view* parts, size_t count);
-    long long Count() const { return written_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_); }
+    long long Count() const { return written_ + settled_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_); }
     // After each row: a last "NULL = NULL" line goes, then a last line that starts an event gets
-    // an empty line before it. A last line of another kind is written.
+    // an empty line before it. A last line of another kind is settled.
     void EndRow();
     // Writes the lines that waited.
     void WriteHeld();
 
 private:
     void Room() const;
-    // Holds the line if it is "NULL = NULL" but for blanks around.
-    bool HeldAsNull(const std::u16string_view* parts, size_t count);
-    bool StartsEvent() const;  // whether the anchor holds "StartEvent"
-    void Write(const std::u16string_view* parts, size_t count);
+    char* Space(size_t n);  // room for n more bytes at used_
+    bool StartsEvent() const;
+    // Hands the first `end` bytes of the buffer, `lines` lines, to the writer.
+    void Pass(size_t end, long long lines);
+    void PassSettled();
+    void WriteWideAnchor();
 
     OutputWriter* out_ = nullptr;
     long long limit_ = 0;
-    long long written_ = 0;
-    // The last line that stays: as its parts while its row lasts, then, if it starts an event,
-    // as its own text.
-    std::array<std::u16string_view, kMaxParts> parts_{};
-    size_t partCount_ = 0;
+    long long written_ = 0;  // lines handed to the writer
+    long long settled_ = 0;  // lines in the buffer before the anchor
+    std::unique_ptr<char[]> buf_;
+    size_t size_ = 0, used_ = 0;
     bool hasAnchor_ = false;
-    bool kept_ = false;  // parts_ is anchor_
-    std::u16string anchor_;
-    std::u16string joined_;             // a line that may be "NULL = NULL", joined to be compared
-    std::vector<std::u16string> held_;  // the "NULL = NULL" lines after it (the first nulls_)
+    bool wide_ = false;    // the anchor is wideAnchor_, and the buffer holds only lines after it
+    size_t anchorAt_ = 0;  // where an anchor of ASCII begins in the buffer
+    std::u16string wideAnchor_;
+    std::vector<size_t> nullAt_;  // where the "NULL = NULL" lines after it begin (the first nulls_)
     size_t nulls_ = 0;
 };
 

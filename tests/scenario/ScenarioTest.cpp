@@ -212,6 +212,18 @@ TEST(ScenarioScript, KeywordsAndPassThrough) {
     });
 }
 
+// A line that is not ASCII is tidied as any other: taken back, kept last, spaced as an event.
+TEST(ScenarioScript, LinesOfOtherCharacters) {
+    EXPECT_EQ(Script({C({.Name = "Évian", .Alias = "STARTEVENT", .Param0 = "1", .Arrival = "FULL"}), C({}),
+                      C({.Alias = "CAFÉ", .Param0 = "1"}), C({.Alias = "INCLUDE", .Param0 = "NULL = NULL"}),
+                      C({.Alias = "FOO", .Param0 = "1"}), C({.Alias = "MyStartEvent", .Param0 = "é"}),
+                      C({.Alias = "INCLUDE", .Param0 = "NULL = NULL"}), C({}),
+                      C({.Name = "Grüße", .Alias = "GROUP", .Param0 = "LAND"}), C({.Alias = "BAR", .Param0 = "ü"})}),
+              rs::test::Ansi(Crlf({"", "", "", "StartEvent = Évian|1|2|NULL|NULL|NULL|NULL", "  CAFÉ = 1", "  FOO = 1",
+                                   "", "", "", "  MyStartEvent = é", "", "  CreateGroup", "  Posture = $Defensive",
+                                   "  SetKind = $Land", "  SetName = Grüße", "  Apply", "  BAR = ü"})));
+}
+
 TEST(ScenarioScript, FactionAndRegionSelection) {
     RunCases({
         {"the same faction is selected once, again after INCLUDE",
