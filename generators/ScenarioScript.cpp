@@ -475,13 +475,14 @@ bool IsBlank(std::u16string_view s) {
 // Buffered bytes that go to the writer at once.
 constexpr size_t kPassAt = size_t(1) << 16;
 
-// Whether the line, from its first character that is not blank (`from`), is "NULL = NULL" but for
-// blanks around.
-bool IsNullLine(std::string_view line, size_t from) {
-    constexpr std::string_view kNull = "NULL = NULL";
-    size_t e = line.size();
-    while (e > from && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
-    return line.substr(from, e - from) == kNull;
+constexpr std::string_view kNullLine = "NULL = NULL";
+
+// Whether the line is "NULL = NULL" but for blanks around.
+bool IsNullLine(std::string_view line) {
+    size_t b = 0, e = line.size();
+    while (b < e && static_cast<unsigned char>(line[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
+    return line.substr(b, e - b) == kNullLine;
 }
 
 constexpr std::u16string_view kDefaultScriptName = u"Script.ini";
@@ -532,31 +533,21 @@ void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
     for (size_t k = 0; k < count; ++k) units += parts[k].size();
     char* const start = Space(units + 2 + simd::kNarrowSlack);
     char* const end = simd::NarrowJoined(parts, count, start);
-    if (!end) {
-        // Other characters: the writer encodes the line once it is settled.
-        WriteHeld();
-        wideAnchor_.clear();
-        for (size_t k = 0; k < count; ++k) wideAnchor_.append(parts[k]);
-        wide_ = true;
-        hasAnchor_ = true;
-        return;
-    }
+    if (!end) return AddWide(parts, count);
     const size_t at = used_;
     const auto size = static_cast<size_t>(end - start);
     end[0] = '\r';
     end[1] = '\n';
     used_ += size + 2;
-    size_t text = 0;  // most lines fail at their first character that is not blank
-    while (text < size && static_cast<unsigned char>(start[text]) <= 32) ++text;
-    if (text < size && start[text] == 'N' && IsNullLine({start, size}, text)) {
+    // Most lines fail at their last character.
+    const auto last = static_cast<unsigned char>(size > 0 ? end[-1] : 0);
+    if (size >= kNullLine.size() && (last <= 32 || last == kNullLine.back()) && IsNullLine({start, size})) {
         if (nullAt_.size() == nulls_) nullAt_.emplace_back();
         nullAt_[nulls_++] = at;
         return;
     }
     if (wide_) {
-        // The lines after it, "NULL = NULL" lines, are settled with it.
-        WriteWideAnchor();
-        Pass(at, static_cast<long long>(nulls_));
+        SettleWideAnchor(at);
         anchorAt_ = 0;
     } else {
         settled_ += (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_);
@@ -564,6 +555,21 @@ void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
     }
     nulls_ = 0;
     hasAnchor_ = true;
+}
+
+void ScriptLines::AddWide(const std::u16string_view* parts, size_t count) {
+    // Other characters: the writer encodes the line once it is settled.
+    WriteHeld();
+    wideAnchor_.clear();
+    for (size_t k = 0; k < count; ++k) wideAnchor_.append(parts[k]);
+    wide_ = true;
+    hasAnchor_ = true;
+}
+
+void ScriptLines::SettleWideAnchor(size_t at) {
+    // The lines after it, "NULL = NULL" lines, are settled with it.
+    WriteWideAnchor();
+    Pass(at, static_cast<long long>(nulls_));
 }
 
 void ScriptLines::EndRow() {

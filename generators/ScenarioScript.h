@@ -85,7 +85,10 @@ private:
     bool StartsEvent() const;
     // Hands the first `end` bytes of the buffer, `lines` lines, to the writer.
     void Pass(size_t end, long long lines);
-    void PassSettled();
+    // Out of line, so that Add stays small.
+    [[gnu::noinline]] void PassSettled();
+    [[gnu::noinline]] void AddWide(const std::u16string_view* parts, size_t count);
+    [[gnu::noinline]] void SettleWideAnchor(size_t at);  // a line at `at` of the buffer comes after it
     void WriteWideAnchor();
 
     OutputWriter* out_ = nullptr;
