@@ -4,11 +4,9 @@
 #include "text/CaseFold.h"
 #include "text/QMProcUtils.h"
 #include "text/SipHash.h"
-#include "text/Simd.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -306,61 +304,6 @@ struct Entry {
     bool same = false;
 };
 
-// A row is looked at sixteen characters at a time with this many ";" put after it: a run of ";"
-// is one separator, so they change no field.
-constexpr size_t kSlack = 16;
-
-// The field of a row with kSlack ";" after it that starts at `start`: up to the next ";".
-std::u16string_view FieldFrom(std::u16string_view row, size_t start) {
-    for (size_t end = start;; end += 16)
-        if (const unsigned delims = simd::EqualMask16(row.data() + end, u';'))
-            return row.substr(start, end + static_cast<unsigned>(std::countr_zero(delims)) - start);
-}
-
-// Finds fields wanted[k] (1-based) of rows with kSlack ";" after them, as Fields gives them: a
-// row is looked at sixteen characters at a time, only as far as the last of them.
-template <size_t N>
-class FieldFinder {
-public:
-    explicit FieldFinder(const std::array<int, N>& wanted) {
-        for (const int w : wanted) {
-            if (w < 1 || std::find(order_.begin(), order_.begin() + count_, w) != order_.begin() + count_) continue;
-            size_t k = count_++;
-            for (; k > 0 && order_[k - 1] > w; --k) order_[k] = order_[k - 1];
-            order_[k] = w;
-        }
-        for (size_t k = 0; k < N; ++k)
-            slot_[k] = wanted[k] >= 1
-                           ? static_cast<size_t>(std::find(order_.begin(), order_.begin() + count_, wanted[k]) -
-                                                 order_.begin())
-                           : N;
-    }
-
-    std::array<std::u16string_view, N> Find(std::u16string_view row) const {
-        std::array<std::u16string_view, N + 1> found{};  // by order_; found[N] stays empty
-        const size_t own = row.size() - kSlack;
-        size_t next = 0;  // of order_
-        int field = 0;
-        unsigned before = 1;  // whether the character before the window is a ";"
-        for (size_t at = 0; at < own && next < count_; at += 16) {
-            const unsigned delims = simd::EqualMask16(row.data() + at, u';');
-            unsigned starts = ~delims & (delims << 1 | before) & 0xFFFF;
-            before = delims >> 15;
-            for (; starts && next < count_; starts &= starts - 1)
-                if (++field == order_[next])
-                    found[next++] = FieldFrom(row, at + static_cast<unsigned>(std::countr_zero(starts)));
-        }
-        std::array<std::u16string_view, N> out;
-        for (size_t k = 0; k < N; ++k) out[k] = found[slot_[k]];
-        return out;
-    }
-
-private:
-    std::array<int, N> order_{};  // the fields wanted, each once, in order
-    size_t count_ = 0;
-    std::array<size_t, N> slot_{};  // where wanted[k] is in order_ (N: none)
-};
-
 // The walk: the rows of each area, up to where the walk ends. The elements are read again
 // when the areas are written, so the walk keeps only where they are.
 std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& set, SipKey key, AreaNames& AreaName,
@@ -382,8 +325,7 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
         while (queued < kAhead && !ended && i < count) {
             WalkedRows(i);
             std::u16string& line = aheadLines[(first + queued) % kAhead];
-            slCSVFile.Read(i, line);
-            line.append(kSlack, u';');
+            ReadPadded(slCSVFile, i, line);
             links.emplace_back();
             const auto [ends, cuAreaName, cuAreaElt] = fields.Find(line);
             if (ends == u"NULL"sv) {
@@ -473,7 +415,7 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
             if (links[r].at != RowLink::kFar) {
                 cuAreaElt = std::u16string_view(line).substr(links[r].at, links[r].size);
             } else {
-                line.append(kSlack, u';');
+                line.append(kPadding, u';');
                 cuAreaElt = element.Find(line)[0];
             }
             if (several && !AreaElts.Add(cuAreaElt, list, list.size() + mark.size())) continue;

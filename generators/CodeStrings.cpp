@@ -116,19 +116,15 @@ private:
     std::u16string line_;
 };
 
-// A row is read with this many ";" after it, so that it can be looked at sixteen characters at a
-// time: field 1 ends within the row or at them.
-constexpr size_t kSlack = 16;
-
 struct FirstField {
     std::u16string_view text;  // not trimmed: trimming takes only characters up to " ", never a "/"
     bool comment = false;      // it holds "//"
 };
 
-// Field 1 of a row read with kSlack ";" after it, as FieldAt(row, 1) gives it.
+// Field 1 of a row read with kPadding ";" after it, as FieldAt(row, 1) gives it.
 FirstField ReadFirstField(std::u16string_view row) {
     const char16_t* const p = row.data();
-    const size_t own = row.size() - kSlack;
+    const size_t own = row.size() - kPadding;
     size_t start = 0;
     for (;; start += 16) {
         if (start >= own) return {};  // only ";" from here on
@@ -138,7 +134,7 @@ FirstField ReadFirstField(std::u16string_view row) {
             break;
         }
     }
-    // A window lies within the row while it holds no ";", and the next one ends by own + kSlack.
+    // A window lies within the row while it holds no ";", and the next one ends by own + kPadding.
     FirstField f;
     unsigned slashBefore = 0;  // whether the character before the window is a "/"
     for (size_t at = start;; at += 16) {
@@ -160,8 +156,7 @@ void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
     const int rows = slCSVFile.Count();
     for (int i = 0; i < rows; ++i) {
         WalkedRows(i);
-        slCSVFile.Read(i, row);
-        row.append(kSlack, u';');
+        ReadPadded(slCSVFile, i, row);
         // Only the first field is used: the rest of the row is not split.
         const FirstField first = ReadFirstField(row);
         const std::u16string_view Line =

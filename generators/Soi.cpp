@@ -2,10 +2,8 @@
 #include "Generator.h"
 
 #include "text/QMProcUtils.h"
-#include "text/Simd.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -34,29 +32,6 @@ size_t PieceSize(std::u16string_view Area) {
 // one move of a fixed size: every buffer copied from or into has this many more.
 constexpr size_t kSlack = 16;
 
-// NextField on a row read by ReadRow, sixteen characters looked at in one go: a value and the
-// ";" before it mostly lie within them. Only a long value, or the row's end, takes the plain walk.
-inline std::u16string_view NextValue(std::u16string_view row, size_t& pos) {
-    if (pos + 16 <= row.size()) {
-        const unsigned delims = simd::EqualMask16(row.data() + pos, u';');
-        const auto lead = static_cast<unsigned>(std::countr_one(delims));
-        if (const unsigned after = delims >> lead; after != 0) {
-            const char16_t* const start = row.data() + pos + lead;
-            const auto size = static_cast<unsigned>(std::countr_zero(after));
-            pos += lead + size;
-            return {start, size};
-        }
-    }
-    return NextField(row, pos);
-}
-
-// A row read with kSlack ";" after it: no field changes (a run of ";" is one separator, and a
-// field beyond the row stays empty), and every field is followed by kSlack readable characters.
-void ReadRow(const Sheet& SL, int i, std::u16string& row) {
-    SL.Read(i, row);
-    row.append(kSlack, u';');
-}
-
 // Copies s to out, which has room for kSlack characters beyond it, as a text that is not
 // empty has after it.
 template <size_t Short>
@@ -83,6 +58,7 @@ struct KeptRow {
 };
 
 constexpr size_t kShortValue = 8;
+static_assert(kShortValue <= kPadding);  // copied from a row read padded
 constexpr char16_t kNothing[kShortValue] = {};
 constexpr std::u16string_view kNoValue(kNothing, 0);
 
@@ -99,7 +75,7 @@ public:
         char16_t* out = PutPiece(piece, Area, pieceSize);
         size_t longest = 0, j = 0;
         for (size_t at = pos; j < n; ++j) {
-            const std::u16string_view v = NextValue(row, at);
+            const std::u16string_view v = NextPaddedField(row, at);
             if (v.size() > guess_) break;
             longest = std::max(longest, v.size());
             out[0] = static_cast<char16_t>(v.size());
@@ -127,7 +103,7 @@ private:
         values_.resize(size.size());
         size_t longest = 0;
         for (size_t j = 0; j < size.size(); ++j) {
-            std::u16string_view v = NextValue(row, pos);
+            std::u16string_view v = NextPaddedField(row, pos);
             if (v.empty()) v = kNoValue;
             values_[j] = v;
             longest = std::max(longest, v.size());
@@ -221,7 +197,7 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     std::u16string row;
     for (int i = 1; i < SL.Count(); ++i) {
         WalkedRows(i);
-        ReadRow(SL, i, row);
+        ReadPadded(SL, i, row);
         size_t pos = 0;
         const std::u16string_view Area = NextField(row, pos);
         if (Area.empty()) break;

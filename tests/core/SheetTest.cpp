@@ -83,6 +83,18 @@ TEST(Sheet, FieldsKeepTheirLine) {
     EXPECT_EQ(read[1], u"a");
 }
 
+// A padded read is the line with kPadding delimiters after it, each time over what was read before.
+TEST(Sheet, ReadPaddedAppendsDelimiters) {
+    const Sheet s({u"a;b;c;d;e;f;g;h;i;j;k", u"", u"x"});
+    std::u16string row;
+    for (const long long i : {0LL, 1LL, 2LL, 0LL}) {
+        ReadPadded(s, i, row);
+        EXPECT_EQ(row, s[i] + std::u16string(kPadding, u';'));
+    }
+    ReadPadded(s, 2, row, u'\t');
+    EXPECT_EQ(row, u"x" + std::u16string(kPadding, u'\t'));
+}
+
 // Lines of every length around the index's 64-byte blocks, ended by CR, LF or CR LF (a CR LF
 // split between two blocks too), in each encoding a sheet comes in; the decode's 16-character
 // blocks and their ends are crossed as well.

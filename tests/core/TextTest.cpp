@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 using namespace rs;
@@ -87,6 +88,66 @@ TEST(Fields, HugeRowOfSeparatorsSplitsOnce) {
     const Fields f(s);
     EXPECT_EQ(f.Count(), 0);
     EXPECT_EQ(f[500000], u"");
+}
+
+// The padded readers give the fields Fields gives: runs of delimiters at either end, empty
+// rows, rows of only delimiters, rows shorter and longer than a window, fields across windows,
+// characters whose low byte is a delimiter's, and columns before, beyond and twice in the row.
+TEST(Fields, PaddedReadersMatchFields) {
+    const std::u16string rows[] = {
+        u"",
+        u";",
+        std::u16string(15, u';'),
+        std::u16string(16, u';'),
+        std::u16string(40, u';'),
+        u"a",
+        u"a;b;c",
+        u";;a;;b;;;c;",
+        u";;;;;;;;;;;;;;;;x",
+        u";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;y;z",
+        u"abcdefghijklmnopqrstuvwxyz;1;2",
+        u"0123456789abcde;f",
+        u"0123456789abcdef;g",
+        u"0123456789abcdefg;h;;",
+        std::u16string(50, u'w') + u";" + std::u16string(17, u'v') + u";;" + std::u16string(3, u'u'),
+        u"x\u013By;\u00E9;\u013B;;\u013B\u013B",
+        u" a ; b ;  ",
+        u"NULL;;-1;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;last",
+    };
+    const std::array<int, 4> columns[] = {
+        {1, 2, 3, 4}, {4, 3, 2, 1}, {2, 2, 5, 1}, {0, -1, 1, 3}, {7, 30, 100, 2}, {3, 0, 3, 6},
+    };
+    for (const std::u16string& row : rows) {
+        SCOPED_TRACE(ToUtf8(row));
+        const Fields f(row);
+        const std::u16string padded = row + std::u16string(kPadding, u';');
+        for (const auto& wanted : columns) {
+            const auto found = FieldFinder<4>(wanted).Find(padded);
+            for (size_t k = 0; k < wanted.size(); ++k) EXPECT_EQ(found[k], f[wanted[k]]) << "#" << wanted[k];
+            for (const int n : wanted) EXPECT_EQ(FieldFinder<1>({n}).Find(padded)[0], f[n]) << "#" << n;
+        }
+        size_t pos = 0;
+        for (int n = 1; n <= f.Count() + 2; ++n) EXPECT_EQ(NextPaddedField(padded, pos), f[n]) << "#" << n;
+    }
+}
+
+TEST(Fields, PaddedReadersMatchFieldsOnRandomRows) {
+    std::mt19937 gen(13);
+    const char16_t alphabet[] = u";;ab\u013B\u00E9x";
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string s;
+        const int len = static_cast<int>(gen() % 70);
+        for (int i = 0; i < len; ++i) s.push_back(alphabet[gen() % 7]);
+        const Fields f(s);
+        const std::u16string padded = s + std::u16string(kPadding, u';');
+        std::array<int, 3> wanted;
+        for (int& w : wanted) w = static_cast<int>(gen() % 30) - 1;
+        const auto found = FieldFinder<3>(wanted).Find(padded);
+        for (size_t k = 0; k < wanted.size(); ++k) ASSERT_EQ(found[k], f[wanted[k]]) << ToUtf8(s) << " #" << wanted[k];
+        size_t pos = 0;
+        for (int n = 1; n <= f.Count() + 1; ++n)
+            ASSERT_EQ(NextPaddedField(padded, pos), f[n]) << ToUtf8(s) << " #" << n;
+    }
 }
 
 TEST(WordCount, CountsEmptyCells) {
