@@ -22,6 +22,7 @@
 #include <locale.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -224,6 +225,18 @@ FileReader::FileReader(std::u16string_view path) : path_(path), handle_(-1) {
 }
 
 FileReader::~FileReader() { ::close(static_cast<int>(handle_)); }
+
+size_t FileReader::ReadFresh(char* buf, size_t size) {
+#ifdef MADV_HUGEPAGE
+    // Large pages for each 2 MiB that lies wholly inside it: a large file then costs a few
+    // hundred faults instead of one every 4 KiB. Only a hint.
+    constexpr uintptr_t kLarge = uintptr_t(1) << 21;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(buf) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buf) + size) & ~(kLarge - 1);
+    if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    return Read(buf, size);
+}
 
 size_t FileReader::Read(char* buf, size_t size) {
     size_t done = 0;
@@ -592,6 +605,8 @@ FileReader::FileReader(std::u16string_view path) : path_(path), handle_(0) {
 }
 
 FileReader::~FileReader() { CloseHandle(AsHandle(handle_)); }
+
+size_t FileReader::ReadFresh(char* buf, size_t size) { return Read(buf, size); }
 
 size_t FileReader::Read(char* buf, size_t size) {
     size_t done = 0;

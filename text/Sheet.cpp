@@ -118,7 +118,7 @@ void Sheet::LoadFromFile(std::u16string_view path) {
     files::FileReader in(path);
     size_t cap = static_cast<size_t>(in.Size()) + 1, size = 0;
     std::unique_ptr<char16_t[]> data = UnitBuffer(cap);
-    while (const size_t n = in.Read(reinterpret_cast<char*>(data.get()) + size, cap - size)) {
+    while (const size_t n = in.ReadFresh(reinterpret_cast<char*>(data.get()) + size, cap - size)) {
         size += n;
         if (size < cap) continue;
         std::unique_ptr<char16_t[]> more = UnitBuffer(cap * 2);

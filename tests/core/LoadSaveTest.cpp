@@ -128,6 +128,10 @@ TEST(SheetLoad, LargeFilesLoadLikeTheirBytes) {
     std::string utf16 = "\xFF\xFE";
     for (size_t i = 0; i < piece; ++i) utf16 += i % 100 == 99 ? "\n\0"s : "a\0"s;
     files.push_back(utf16);
+    std::string lines;  // a buffer of several large pages
+    for (size_t i = 0; lines.size() < 5 * piece; ++i)
+        lines += std::to_string(i) + ";" + std::string(i % 97, 'v') + "\r\n";
+    files.push_back(lines);
     for (size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(k);
         Sheet fromFile, fromBytes;
