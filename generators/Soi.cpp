@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace rs {
 
@@ -46,137 +44,7 @@ char16_t* Put(char16_t* out, std::u16string_view s) {
 // a block of factions at a time, each block in one walk over the rows.
 constexpr std::u16string_view kSetSoi = u"SetSOIVals = "sv;
 
-constexpr size_t kBlockChars = size_t(1) << 18;
-
-// A row as the first walk leaves it for the blocks, which then read no row again: its piece,
-// then one slot a faction, as wide as the row's longest value and its length. The length takes
-// one character in a row of short values (kShortValue at most), which a block copies in one
-// move of a fixed size, else two.
-struct KeptRow {
-    const char16_t* piece;
-    size_t pieceSize, slot;  // slot: the width of a slot
-};
-
-constexpr size_t kShortValue = 8;
-static_assert(kShortValue <= kPadding);  // copied from a row read padded
-constexpr char16_t kNothing[kShortValue] = {};
-constexpr std::u16string_view kNoValue(kNothing, 0);
-
-// The kept rows, a chunk of room at a time, so that nothing is copied again as they grow.
-class RowStore {
-public:
-    // The row's values from pos on: the room each adds to its faction's line goes to size.
-    KeptRow Keep(std::u16string_view Area, std::u16string_view row, size_t pos, std::vector<size_t>& size) {
-        const size_t n = size.size(), pieceSize = PieceSize(Area);
-        // Mostly a row's values are no longer than the row before's: slots that wide are written
-        // as the values are read, and only a longer value has the row read again.
-        const size_t slot = 1 + guess_;
-        char16_t* const piece = Room(pieceSize + n * slot);
-        char16_t* out = PutPiece(piece, Area, pieceSize);
-        size_t longest = 0, j = 0;
-        for (size_t at = pos; j < n; ++j) {
-            const std::u16string_view v = NextPaddedField(row, at);
-            if (v.size() > guess_) break;
-            longest = std::max(longest, v.size());
-            out[0] = static_cast<char16_t>(v.size());
-            // kShortValue characters, the row's slack after a value: what goes past its slot is
-            // written over by the next one, or by the next row. The row's end has none after it.
-            std::memcpy(out + 1, v.empty() ? kNothing : v.data(), kShortValue * sizeof(char16_t));
-            size[j] += pieceSize + v.size();
-            out += slot;
-        }
-        if (j == n) {
-            guess_ = longest;
-            return {piece, pieceSize, slot};
-        }
-        for (size_t k = 0; k < j; ++k) size[k] -= pieceSize + piece[pieceSize + k * slot];
-        Return(pieceSize + n * slot);
-        return KeepWide(Area, pieceSize, row, pos, size);
-    }
-
-private:
-    static constexpr size_t kChunk = size_t(1) << 18;
-
-    // The slots of a row with a value longer than the row before's, as wide as its longest.
-    KeptRow KeepWide(std::u16string_view Area, size_t pieceSize, std::u16string_view row, size_t pos,
-                     std::vector<size_t>& size) {
-        values_.resize(size.size());
-        size_t longest = 0;
-        for (size_t j = 0; j < size.size(); ++j) {
-            std::u16string_view v = NextPaddedField(row, pos);
-            if (v.empty()) v = kNoValue;
-            values_[j] = v;
-            longest = std::max(longest, v.size());
-            size[j] += pieceSize + v.size();
-        }
-        const size_t lengthChars = longest <= kShortValue ? 1 : 2, slot = lengthChars + longest;
-        char16_t* const piece = Room(pieceSize + size.size() * slot);
-        char16_t* out = PutPiece(piece, Area, pieceSize);
-        for (const std::u16string_view v : values_) {
-            out[0] = static_cast<char16_t>(v.size());
-            if (lengthChars == 1) {
-                std::memcpy(out + 1, v.data(), kShortValue * sizeof(char16_t));
-            } else {
-                out[1] = static_cast<char16_t>(v.size() >> 16);
-                std::copy(v.begin(), v.end(), out + 2);
-            }
-            out += slot;
-        }
-        guess_ = std::min(longest, kShortValue);
-        return {piece, pieceSize, slot};
-    }
-
-    static char16_t* PutPiece(char16_t* out, std::u16string_view Area, size_t pieceSize) {
-        *out++ = u'|';
-        if (pieceSize == Area.size() + 3) *out++ = u'$';
-        out = std::copy(Area.begin(), Area.end(), out);
-        *out++ = u'|';
-        return out;
-    }
-
-    // n characters, with kSlack readable ones after them.
-    char16_t* Room(size_t n) {
-        if (n > left_) {
-            left_ = std::max(n, kChunk);
-            chunks_.emplace_back(new char16_t[left_ + kSlack]);
-            at_ = chunks_.back().get();
-            std::fill_n(at_ + left_, kSlack, u'\0');
-        }
-        left_ -= n;
-        return std::exchange(at_, at_ + n);
-    }
-    // Gives back the last n characters taken.
-    void Return(size_t n) {
-        at_ -= n;
-        left_ += n;
-    }
-
-    std::vector<std::unique_ptr<char16_t[]>> chunks_;
-    char16_t* at_ = nullptr;
-    size_t left_ = 0;
-    size_t guess_ = 3;  // the longest value of the row before, if short
-    std::vector<std::u16string_view> values_;
-};
-
-// Adds a kept row's piece and values, from the slot at `slot` on, to the lines at `at`. Short
-// values are copied Copy characters at a time, the slot's next ones with them.
-template <size_t Copy>
-void AddRow(const KeptRow& r, const char16_t* slot, std::vector<char16_t*>& at) {
-    const std::u16string_view piece(r.piece, r.pieceSize);
-    const size_t width = r.slot;
-    for (char16_t*& line : at) {
-        char16_t* const out = Put<16>(line, piece);
-        if constexpr (Copy > 0) {
-            std::memcpy(out, slot + 1, Copy * sizeof(char16_t));
-            line = out + slot[0];
-        } else {
-            const size_t n = slot[0] | size_t(slot[1]) << 16;
-            std::memcpy(out, slot + 2, n * sizeof(char16_t));
-            line = out + n;
-        }
-        slot += width;
-    }
-}
+constexpr size_t kBlockChars = size_t(1) << 21;
 
 void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
     const std::u16string header = SL[0];
@@ -188,20 +56,20 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
 
     const size_t n = static_cast<size_t>(FacNum);
     const Fields tags(header);
-    // The first walk finds the last row, keeps the rows and measures every faction's line, so
-    // that each line fills exactly the room measured for it.
+    // The first walk finds the last row and measures every faction's line, reading the fields
+    // as the block walks do, so that each line fills exactly the room measured for it.
     std::vector<size_t> size(n);
     for (size_t j = 0; j < n; ++j) size[j] = kSetSoi.size() + tags[static_cast<int>(j) + 2].size();
-    RowStore store;
-    std::vector<KeptRow> rows;
     std::u16string row;
-    for (int i = 1; i < SL.Count(); ++i) {
-        WalkedRows(i);
-        ReadPadded(SL, i, row);
+    int end = 1;
+    for (; end < SL.Count(); ++end) {
+        WalkedRows(end);
+        ReadPadded(SL, end, row);
         size_t pos = 0;
         const std::u16string_view Area = NextField(row, pos);
         if (Area.empty()) break;
-        rows.push_back(store.Keep(Area, row, pos, size));
+        const size_t piece = PieceSize(Area);
+        for (size_t j = 0; j < n; ++j) size[j] += piece + NextPaddedField(row, pos).size();
     }
     // The blocks, and one buffer for the largest: each line of a block has its room there, with
     // kSlack after it, and is written in place, left as it is until it is written over.
@@ -215,7 +83,10 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
         first = last;
     }
     const std::unique_ptr<char16_t[]> buffer(new char16_t[room]);
+    // Each block goes on in every row from where the block before stopped.
+    std::vector<size_t> next(static_cast<size_t>(end), 0);
     std::vector<char16_t*> at;
+    std::u16string piece;
     size_t first = 0;
     for (const size_t last : blockEnds) {
         at.clear();
@@ -225,11 +96,23 @@ void MakeSoiFile(const Sheet& SL, const SoiSettings& set, OutputWriter& SLout) {
             at.push_back(std::copy(tag.begin(), tag.end(), std::copy(kSetSoi.begin(), kSetSoi.end(), line)));
             line += size[j] + kSlack;
         }
-        for (const KeptRow& r : rows) {
-            const char16_t* const slot = r.piece + r.pieceSize + first * r.slot;
-            if (r.slot <= 1 + 4) AddRow<4>(r, slot, at);
-            else if (r.slot <= 1 + kShortValue) AddRow<kShortValue>(r, slot, at);
-            else AddRow<0>(r, slot, at);
+        for (int i = 1; i < end; ++i) {
+            ReadPadded(SL, i, row);
+            size_t pos = 0;
+            const std::u16string_view Area = NextField(row, pos);
+            size_t& from = next[static_cast<size_t>(i)];
+            if (from == 0) from = pos;
+            piece.assign(1, u'|');
+            if (PieceSize(Area) == Area.size() + 3) piece.push_back(u'$');
+            piece.append(Area).push_back(u'|');
+            const size_t pieceSize = piece.size();
+            piece.append(kSlack, u'\0');
+            const std::u16string_view p = std::u16string_view(piece).substr(0, pieceSize);
+            // Locals, which the copies cannot change, keep the loop in registers.
+            const std::u16string_view fields(row);
+            size_t pos2 = from;
+            for (char16_t*& out : at) out = Put<8>(Put<16>(out, p), NextPaddedField(fields, pos2));
+            from = pos2;
         }
         line = buffer.get();
         for (size_t j = first; j < last; ++j) {
