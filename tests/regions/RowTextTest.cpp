@@ -30,6 +30,12 @@ std::string BasicRowAt(const std::string& area, const std::map<int, std::string>
 // A row of the advanced layout whose unread UID cell is not ASCII.
 std::string AdvRowAt(const std::string& uid, const Cells& set = {}) { return uid + AdvRow(set).substr(4); }
 
+// What an advanced row with a second faction writes after its first: that faction's lines, then
+// the first one selected again.
+const Lines kPolandAndBack = {
+    "", "SelectFaction = facPOL", "SelectRegion = $rgKiev", "SetControl = 0", "SetLoyalty = 0",
+    "", "SelectFaction = facRUS", "SelectRegion = $rgKiev"};
+
 const Case kCases[] = {
     {"BasicRowsOfBothKindsInTurn",
      "regions",
@@ -114,39 +120,12 @@ const Case kCases[] = {
      "regions-adv",
      {AdvRowAt("100é", {{"Militancy", "150"}, {"Faction2", "facPOL"}}), AdvRowAt("1001", {{"Faction2", "facPOL"}}),
       AdvRowAt("100é", {{"KnownRes", "-1"}, {"Fish", "2|5"}, {"Explored", "1"}})},
-     {"",
-      "SelectFaction = facRUS",
-      "",
-      "SelectRegion = $rgKiev",
-      "SetControl = 100",
-      "SetLoyalty = 90",
-      "",
-      "SelectFaction = facPOL",
-      "SelectRegion = $rgKiev",
-      "SetControl = 0",
-      "SetLoyalty = 0",
-      "",
-      "SelectFaction = facRUS",
-      "SelectRegion = $rgKiev",
-      "PopMilitancyPerc = 100",
-      "PlannedCityName = Kiev",
-      "SetControl = 100",
-      "SetLoyalty = 90",
-      "",
-      "SelectFaction = facPOL",
-      "SelectRegion = $rgKiev",
-      "SetControl = 0",
-      "SetLoyalty = 0",
-      "",
-      "SelectFaction = facRUS",
-      "SelectRegion = $rgKiev",
-      "PlannedCityName = Kiev",
-      "SetControl = 100",
-      "SetLoyalty = 90",
-      "PlannedCityName = Kiev",
-      "ChgResSites     = $merFish|5",
-      "DiscoverResSites     = $merFish|2",
-      "SetKnownRegions     = $rgKiev"},
+     Join({{"", "SelectFaction = facRUS", "", "SelectRegion = $rgKiev", "SetControl = 100", "SetLoyalty = 90"},
+           kPolandAndBack,
+           {"PopMilitancyPerc = 100", "PlannedCityName = Kiev", "SetControl = 100", "SetLoyalty = 90"},
+           kPolandAndBack,
+           {"PlannedCityName = Kiev", "SetControl = 100", "SetLoyalty = 90", "PlannedCityName = Kiev",
+            "ChgResSites     = $merFish|5", "DiscoverResSites     = $merFish|2", "SetKnownRegions     = $rgKiev"}}),
      true},
     {"AdvancedValuesNotAscii",
      "regions-adv",
