@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +100,7 @@ Native NativeOf(std::u16string_view path) { return ToPath(path).native(); }
 
 void (*gObserver)(SaveStep, std::u16string_view) = nullptr;
 bool gNamedOnly = false;
+std::atomic<int> gBehindFailure{0};
 
 void Observe(SaveStep step, std::u16string_view target) {
     if (gObserver) gObserver(step, target);
@@ -127,6 +131,9 @@ void Unregister(const Native* name) noexcept {
     const auto it = std::find(names->begin(), names->end(), name);
     if (it != names->end()) names->erase(it);
 }
+
+// The system's flush of a file's data to the disk; 0, or the error.
+int FlushData(intptr_t handle) noexcept;
 
 #ifndef _WIN32
 // Holds the registry with the command line's ending signals blocked, so that a named
@@ -167,6 +174,7 @@ void RemoveName(const Native& name) noexcept { DeleteFileW(name.c_str()); }
 
 void SetSaveObserver(void (*observer)(SaveStep, std::u16string_view)) { gObserver = observer; }
 void UseNamedTemporaries(bool named) { gNamedOnly = named; }
+void FailFlushesBehind(int err) { gBehindFailure = err; }
 
 void ResumeAfterDiscard() {
     RegistryLock lock;
@@ -195,9 +203,84 @@ void WriteAtomic(std::u16string_view path, std::string_view bytes) {
     f.Commit();
 }
 
+// Flushes a large file's data on a thread of its own while the rest of it is written, so that
+// the flush before the commit has little left to wait for: a system may start writing dirty
+// pages early, but a virtual disk often takes them to the device only when flushed. A request
+// made during a flush waits for it, and each one is served; the first failure waits for the
+// last flush, which reports it (a failed flush may not be reported again).
+class AtomicFile::WriteBehind {
+public:
+    explicit WriteBehind(intptr_t handle) : handle_(handle) {
+#ifndef _WIN32
+        // The command line's signals stay with the threads that save.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
+#endif
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (...) {
+#ifndef _WIN32
+            pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
+            throw;
+        }
+#ifndef _WIN32
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
+    }
+    ~WriteBehind() { Stop(); }
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+    void Request() {
+        {
+            const std::lock_guard lock(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_one();
+    }
+    int Stop() noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        return error_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || stop_; });
+            if (!pending_) return;
+            pending_ = false;
+            lock.unlock();
+            const int failure = gBehindFailure;
+            const int err = failure ? failure : FlushData(handle_);
+            lock.lock();
+            if (err && !error_) error_ = err;
+        }
+    }
+    const intptr_t handle_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false, stop_ = false;
+    int error_ = 0;
+    std::thread thread_;
+};
+
 void AtomicFile::Fail(int err) { files::Fail(u"Cannot create file", target_, err); }
 
 AtomicFile::~AtomicFile() { Discard(); }
+
+int AtomicFile::StopBehind() noexcept {
+    if (!behind_) return 0;
+    const int err = behind_->Stop();
+    behind_.reset();
+    return err;
+}
 
 void AtomicFile::Commit() {
     Prepare();
@@ -396,6 +479,7 @@ void RemoveLeftovers(std::span<const std::u16string> targets) noexcept {
 }
 
 void AtomicFile::Discard() noexcept {
+    StopBehind();
     if (open_) ::close(static_cast<int>(handle_));
     open_ = false;
     if (!named_) return;
@@ -410,25 +494,30 @@ void AtomicFile::Write(std::string_view bytes) {
     const int fd = static_cast<int>(handle_);
     if (!WriteAll(fd, bytes)) Fail(errno);
     written_ += bytes.size();
-#ifdef SYNC_FILE_RANGE_WRITE
-    // A large file starts on its way to the disk while the rest is written, so that the flush
-    // before the commit has little left to wait for. Only a start: the flush reports failures.
     constexpr unsigned long long kWriteBehind = 8 << 20;
     if (written_ - started_ >= kWriteBehind) {
-        ::sync_file_range(fd, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                          SYNC_FILE_RANGE_WRITE);
         started_ = written_;
+        try {
+            if (!behind_) behind_ = std::make_unique<WriteBehind>(handle_);
+            behind_->Request();
+        } catch (const std::system_error&) {
+            // No thread to spare: the flush before the commit does it all.
+        }
     }
-#endif
 }
 
 void AtomicFile::Prepare() {
     if (mode_ >= 0 && ::fchmod(static_cast<int>(handle_), static_cast<mode_t>(mode_)) != 0) Fail(errno);
 }
 
+namespace {
+int FlushData(intptr_t handle) noexcept { return ::fdatasync(static_cast<int>(handle)) == 0 ? 0 : errno; }
+}  // namespace
+
 void AtomicFile::Flush() {
     Observe(SaveStep::Flush, target_);
-    if (::fdatasync(static_cast<int>(handle_)) != 0) Fail(errno);
+    if (const int err = StopBehind()) Fail(err);
+    if (const int err = FlushData(handle_)) Fail(err);
 }
 
 void AtomicFile::Replace() {
@@ -503,6 +592,8 @@ void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& 
     for (AtomicFile* f : files) {
         const auto same = [&](const auto& d) { return d.first == f->device_; };
         if (const int err = std::find_if(flushed.begin(), flushed.end(), same)->second) f->Fail(err);
+        // A failure the flush of the whole file system may no longer see.
+        if (const int err = f->StopBehind()) f->Fail(err);
         f->Prepare();
         f->Replace();
     }
@@ -652,6 +743,7 @@ AtomicFile::AtomicFile(std::u16string_view path) : target_(path), handle_(0) {
 }
 
 void AtomicFile::Discard() noexcept {
+    StopBehind();
     if (open_) CloseHandle(AsHandle(handle_));
     open_ = false;
     if (!named_) return;
@@ -661,6 +753,8 @@ void AtomicFile::Discard() noexcept {
     named_ = false;
 }
 
+// No flushes behind the writes here: the system runs one call at a time on a handle, so a
+// flush would hold the writes up rather than run beside them.
 void AtomicFile::Write(std::string_view bytes) {
     Observe(SaveStep::Write, target_);
     if (!WriteAllHandle(AsHandle(handle_), bytes)) Fail(static_cast<int>(GetLastError()));
@@ -668,9 +762,15 @@ void AtomicFile::Write(std::string_view bytes) {
 
 void AtomicFile::Prepare() {}
 
+namespace {
+int FlushData(intptr_t handle) noexcept {
+    return FlushFileBuffers(AsHandle(handle)) ? 0 : static_cast<int>(GetLastError());
+}
+}  // namespace
+
 void AtomicFile::Flush() {
     Observe(SaveStep::Flush, target_);
-    if (!FlushFileBuffers(AsHandle(handle_))) Fail(static_cast<int>(GetLastError()));
+    if (const int err = FlushData(handle_)) Fail(err);
 }
 
 void AtomicFile::Replace() {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,9 +79,12 @@ public:
 private:
     friend void CommitAll(std::span<AtomicFile* const> files, const std::function<void()>& ready);
     using Native = std::filesystem::path::string_type;
+    class WriteBehind;
     [[noreturn]] void Fail(int err);
     void Prepare();
     void Flush();
+    // Ends the flushes behind the writes; the first failure among them, or 0.
+    int StopBehind() noexcept;
     void Replace();
     void Discard() noexcept;
     std::u16string target_;
@@ -90,6 +94,7 @@ private:
     int mode_ = -1;                                 // permission bits of the replaced file; -1: a new file's
     unsigned long long written_ = 0, started_ = 0;  // bytes written; bytes sent on to the disk
     unsigned long long device_ = 0;
+    std::unique_ptr<WriteBehind> behind_;
     bool open_ = false;
     bool named_ = false;
     bool committed_ = false;
@@ -121,6 +126,9 @@ enum class SaveStep { Write, Flush, FlushAll, Link, Rename };
 void SetSaveObserver(void (*observer)(SaveStep step, std::u16string_view target));
 // For tests: temporary files are named from the start, as where the system refuses unnamed ones.
 void UseNamedTemporaries(bool named);
+// For tests: the flushes made while a large file is written fail with this error (0: they
+// do not fail); where there are none, nothing changes.
+void FailFlushesBehind(int err);
 // For tests: saves work again after DiscardTemporaries.
 void ResumeAfterDiscard();
 

@@ -259,6 +259,64 @@ TEST(Files, LeftoversOfKilledSavesAreRemoved) {
 #endif
 
 #ifndef _WIN32
+// A large file is flushed to the disk while it is written. Its data arrives whole; a failure of
+// one of those flushes fails its commit as a failure of the last flush would (the system may
+// not report it twice); a large file dropped while being written leaves the old one alone.
+TEST(Files, LargeFilesAreFlushedWhileWritten) {
+    std::string piece(1 << 20, 'x');
+    for (size_t i = 0; i < piece.size(); i += 4096) piece[i] = static_cast<char>('a' + i / 4096 % 26);
+    constexpr int kPieces = 20;  // several flushes' worth
+    struct Case {
+        const char* name;
+        int files;  // the first one large
+        int failure;
+        bool commit;
+    };
+    for (const Case& c : {Case{"alone", 1, 0, true}, Case{"in a batch", 6, 0, true}, Case{"alone, a flush fails", 1, EIO, true},
+                          Case{"in a batch, a flush fails", 6, EIO, true}, Case{"dropped", 1, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> names;
+        for (int i = 0; i < c.files; ++i) names.push_back(std::to_string(i) + ".ini");
+        for (const std::string& n : names) dir.Write(n, "old");
+        files::FailFlushesBehind(c.failure);
+        std::string message;
+        {
+            std::vector<std::unique_ptr<files::AtomicFile>> open;
+            std::vector<files::AtomicFile*> batch;
+            for (int i = 0; i < c.files; ++i) {
+                open.push_back(std::make_unique<files::AtomicFile>(dir.File(names[i])));
+                if (i == 0)
+                    for (int p = 0; p < kPieces; ++p) open.back()->Write(piece);
+                else
+                    open.back()->Write("new");
+                batch.push_back(open.back().get());
+            }
+            try {
+                if (c.commit) files::CommitAll(batch);
+            } catch (const Failure& e) {
+                message = e.what();
+            }
+        }
+        files::FailFlushesBehind(0);
+        const bool saved = c.commit && !c.failure;
+        EXPECT_EQ(message, c.failure ? "Cannot create file \"" + dir.path().string() + "/0.ini\". Input/output error" : "");
+        EXPECT_EQ(dir.List(), names);
+        const std::string first = dir.Read("0.ini");
+        EXPECT_EQ(first.size(), saved ? piece.size() * kPieces : 3);
+        if (saved) {
+            bool same = true;
+            for (int p = 0; p < kPieces; ++p) same = same && first.compare(piece.size() * p, piece.size(), piece) == 0;
+            EXPECT_TRUE(same);
+        } else {
+            EXPECT_EQ(first, "old");
+        }
+        for (int i = 1; i < c.files; ++i) EXPECT_EQ(dir.Read(names[i]), saved ? "new" : "old");
+    }
+}
+#endif
+
+#ifndef _WIN32
 TEST(Files, ReadOnlyFolderFailsCleanly) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
