@@ -1,6 +1,9 @@
 // Whole command-line runs on generated sheets, each against a one-pass byte filter over the same
 // sheet (LC_ALL=C tr ';' '|'), timed in the same run. Counters:
 //   vs_filter  the run's time over the filter's (fastest of the iterations of each)
+//   vs_synced  the same over the filter followed by a flush of its output to the disk, which
+//              the run does for each file it saves (so a power cut cannot leave half a file)
+//   out_MB     what the run wrote
 //   rss_ratio  the run's peak resident memory over the sheet's size; rss_MB, input_MB, and
 //              floor_MB, the peak of a run that reads no sheet
 // Each side runs through bench/probe/spawn_probe, which times it and reads its own peak memory.
@@ -227,27 +230,48 @@ Child Spawn(const std::vector<std::string>& argv, const std::string& in, const s
 
 bool Succeeded(const Child& c) { return WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0; }
 
+// A program the run is raced against, with its standard input and output.
+struct Rival {
+    std::vector<std::string> argv;
+    std::string in, out;
+};
+
 // The fastest of each side over the iterations, the run timed for the benchmark itself, and
-// the run's peak memory; false (the benchmark skipped) when either side failed.
+// the run's peak memory; false (the benchmark skipped) when any side failed.
 struct Race {
-    double run = 1e300, other = 1e300;
+    double run = 1e300;
+    std::vector<double> rivals;
     long rssKiB = 0;
 };
-bool RaceEach(benchmark::State& state, const std::vector<std::string>& run, const std::vector<std::string>& other,
-              const std::string& otherIn, const std::string& otherOut, Race& race) {
+bool RaceEach(benchmark::State& state, const std::vector<std::string>& run, const std::vector<Rival>& rivals,
+              Race& race) {
+    race.rivals.assign(rivals.size(), 1e300);
     for (auto _ : state) {
-        const Child o = Spawn(other, otherIn, otherOut);
+        for (size_t i = 0; i < rivals.size(); ++i) {
+            const Child o = Spawn(rivals[i].argv, rivals[i].in, rivals[i].out);
+            if (!Succeeded(o)) {
+                state.SkipWithError("a rival failed");
+                return false;
+            }
+            race.rivals[i] = std::min(race.rivals[i], o.seconds);
+        }
         const Child r = Spawn(run, "", "");
-        if (!Succeeded(r) || !Succeeded(o)) {
+        if (!Succeeded(r)) {
             state.SkipWithError("a run failed");
             return false;
         }
         state.SetIterationTime(r.seconds);
         race.run = std::min(race.run, r.seconds);
-        race.other = std::min(race.other, o.seconds);
         race.rssKiB = std::max(race.rssKiB, r.maxRssKiB);
     }
     return true;
+}
+
+double MegabytesIn(const fs::path& dir) {
+    double bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) bytes += static_cast<double>(e.file_size());
+    return bytes / 1e6;
 }
 
 struct Scratch {
@@ -292,11 +316,15 @@ void WholeRun(benchmark::State& state, const SheetKind& k) {
     const fs::path sheet = SheetPath(scratch, k, static_cast<long>(state.range(0)));
     const auto size = static_cast<double>(WriteSheet(k, static_cast<long>(state.range(0)), sheet));
     const std::vector<std::string> run = RunArgs(k, sheet, scratch.dir / "out");
-    const std::vector<std::string> filter = {"env", "LC_ALL=C", "tr", ";", "|"};
     const std::string filtered = (scratch.dir / "filtered").string();
+    const std::vector<Rival> filters = {
+        {{"env", "LC_ALL=C", "tr", ";", "|"}, sheet.string(), filtered},
+        {{"sh", "-c", "LC_ALL=C tr ';' '|' && exec sync -d \"$0\"", filtered}, sheet.string(), filtered}};
     Race race;
-    if (!RaceEach(state, run, filter, sheet.string(), filtered, race)) return;
-    state.counters["vs_filter"] = race.run / race.other;
+    if (!RaceEach(state, run, filters, race)) return;
+    state.counters["vs_filter"] = race.run / race.rivals[0];
+    state.counters["vs_synced"] = race.run / race.rivals[1];
+    state.counters["out_MB"] = MegabytesIn(scratch.dir / "out");
     state.counters["rss_ratio"] = static_cast<double>(race.rssKiB) * 1024.0 / size;
     state.counters["rss_MB"] = static_cast<double>(race.rssKiB) * 1024.0 / 1e6;
     state.counters["input_MB"] = size / 1e6;
@@ -337,8 +365,8 @@ void BM_MawkLevies(benchmark::State& state) {
     const std::vector<std::string> mawk = {"mawk", kMawkLevies, sheet.string()};
     const fs::path mawked = scratch.dir / "mawk.inc";
     Race race;
-    if (!RaceEach(state, run, mawk, "", mawked.string(), race)) return;  // mawk may be missing
-    state.counters["mawk_ratio"] = race.other / race.run;
+    if (!RaceEach(state, run, {{mawk, "", mawked.string()}}, race)) return;  // mawk may be missing
+    state.counters["mawk_ratio"] = race.rivals[0] / race.run;
     state.counters["same_output"] = SameBytes(mawked, scratch.dir / "out" / "Levies.inc") ? 1 : 0;
 }
 BENCHMARK(BM_MawkLevies)->Arg(1'000'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
