@@ -1,6 +1,6 @@
 // "AreaExInf": the extended infos of every area of a sheet, and the areas of each trade zone.
 #include "Generator.h"
-#include "RowLines.h"
+#include "ByteLines.h"
 
 namespace rs {
 
@@ -10,7 +10,7 @@ namespace {
 
 // The columns are fixed; the page has no settings.
 void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) {
-    RowLines out(SLOut);
+    ByteLines out(SLOut);
     std::u16string line;
     Fields row;
     for (int i = 1; i < SL.Count(); ++i) {
@@ -38,9 +38,10 @@ void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) 
         out.Add("Coo3 = 0|0|0"sv);
         out.Add("CachePriority = 1"sv);
         out.Add("{/Area}"sv);
-        out.Send();
+        out.Next();
         if (MaritimeZone != u"NULL"sv) slTrade.AddJoined({u"$"sv, Area, u"|"sv, MaritimeZone});
     }
+    out.Send();
 }
 
 void RunAreaInfos(const Sheet& rows, const Settings&, RunContext& ctx) {

@@ -45,7 +45,7 @@ struct Selection {
 };
 
 // The lines of one data row.
-void AddRow(RowLines& out, const Fields& f, const CitiesSettings& set, Selection& sel) {
+void AddRow(ByteLines& out, const Fields& f, const CitiesSettings& set, Selection& sel) {
     const std::u16string_view Region = f[set.edRegion], Transport = f[set.edTransport], CivLevel = f[set.edCivLevel],
                               Faction1 = f[set.edFaction1], Control1 = f[set.edControl1], Loyalty1 = f[set.edInsurgent],
                               Faction2 = f[set.edFaction2], Control2 = f[set.edControl2], CityName = f[set.edCityName],
@@ -95,7 +95,7 @@ void AddRow(RowLines& out, const Fields& f, const CitiesSettings& set, Selection
 void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
     const std::u16string FileName = ScriptName(slCSVFile, set.edRegion,
                                                [](std::u16string_view Region) { return Region == kNull; });
-    RowLines out(ctx.StreamNamedBySheet(FileName, kDefaultFileName));
+    ByteLines out(ctx.StreamNamedBySheet(FileName, kDefaultFileName));
     Selection sel;
     std::u16string row;
     Fields f;
@@ -107,8 +107,9 @@ void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext
         if (f[set.edRegion] == kNull) break;
         out.Begin(row);
         AddRow(out, f, set, sel);
-        out.Send();
+        out.Next();
     }
+    out.Send();
     RequirePlainFileName(FileName);
 }
 

@@ -74,7 +74,7 @@ struct MerKeys {
     }
 };
 
-void AddResources(RowLines& out, const std::array<std::u16string_view, kMerCount>& res, std::u16string_view KnownRes) {
+void AddResources(ByteLines& out, const std::array<std::u16string_view, kMerCount>& res, std::u16string_view KnownRes) {
     static const MerKeys keys;
     if (KnownRes != u"-1"sv) {
         for (int m = 0; m < kMerCount; ++m)
@@ -174,7 +174,7 @@ constexpr ZeroLess kPopulation[] = {
 };
 
 template <size_t N>
-void AddUnlessZero(RowLines& out, const Row& r, const ZeroLess (&lines)[N]) {
+void AddUnlessZero(ByteLines& out, const Row& r, const ZeroLess (&lines)[N]) {
     for (const ZeroLess& l : lines) {
         const std::u16string_view v = r.*l.value;
         if (v == u"0"sv) continue;
@@ -186,7 +186,7 @@ void AddUnlessZero(RowLines& out, const Row& r, const ZeroLess (&lines)[N]) {
 // The writer of one sheet: the faction and region selected last.
 class CitiesAdvWriter {
 public:
-    explicit CitiesAdvWriter(RowLines& out) : out_(out) {}
+    explicit CitiesAdvWriter(ByteLines& out) : out_(out) {}
 
     // Writes a row; false for the row that ends the sheet.
     bool Add(const Row& r) {
@@ -262,7 +262,7 @@ private:
         else if (r.Explored == u"0"sv) out_.Add("SetUnknownRegions     = $"sv, r.Region);
     }
 
-    RowLines& out_;
+    ByteLines& out_;
     std::u16string faction_, region_;
 };
 
@@ -273,7 +273,7 @@ void ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunC
     });
     OutputWriter& file = ctx.StreamNamedBySheet(FileName, kDefaultFileName);
     if (set.cbExplo) file.Add(u"SetRegionsAllKnown"sv);
-    RowLines out(file);
+    ByteLines out(file);
     CitiesAdvWriter writer(out);
     std::u16string row;
     Fields f;
@@ -286,9 +286,10 @@ void ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunC
         if (IsScriptNameRow(f)) continue;
         out.Begin(row);
         const bool more = writer.Add(reader.Read(f));
-        out.Send();
+        out.Next();
         if (!more) break;
     }
+    out.Send();
     if (set.cbExplo) file.Add(u"SetAllRegionsToDefaultOwner"sv);
     RequirePlainFileName(FileName);
 }

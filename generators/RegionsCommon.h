@@ -2,7 +2,7 @@
 // What the basic and the advanced region scripts write alike: the file-name directive,
 // the selection lines, the structure blocks and the output itself.
 #include "Generator.h"
-#include "RowLines.h"
+#include "ByteLines.h"
 
 #include "text/QMProcUtils.h"
 
@@ -47,15 +47,15 @@ std::u16string ScriptName(const Sheet& rows, int endField, Ends&& ends) {
 }
 
 // Selects a faction after an empty line; the caller tracks the current one.
-inline void SelectFaction(RowLines& out, std::u16string_view faction) {
+inline void SelectFaction(ByteLines& out, std::u16string_view faction) {
     out.Add({});
     out.Add("SelectFaction = "sv, faction);
 }
 
-inline void SelectRegion(RowLines& out, std::u16string_view region) { out.Add("SelectRegion = $"sv, region); }
+inline void SelectRegion(ByteLines& out, std::u16string_view region) { out.Add("SelectRegion = $"sv, region); }
 
 // A structure block: type alias without its "$".
-inline void AddStruc(RowLines& out, std::string_view type, std::u16string_view name, std::u16string_view level) {
+inline void AddStruc(ByteLines& out, std::string_view type, std::u16string_view name, std::u16string_view level) {
     out.Add("CreateStruc"sv);
     out.Add("SetType = $"sv, {}, type);
     out.Add("SetName = "sv, name);
