@@ -1,4 +1,5 @@
 // "Localize": one assignment line per string key for the engine's code base.
+#include "ByteLines.h"
 #include "Generator.h"
 
 #include "text/QMProcUtils.h"
@@ -35,86 +36,53 @@ constexpr auto kAfterKey = [] {
     return t;
 }();
 
-// The lines of the script. Keys are mostly plain ASCII, as every other part is: such a line is
-// made as bytes, and the lines go to the writer as they are, many at once; any other line goes
-// as characters, for the writer to encode.
-class Lines {
-public:
-    explicit Lines(OutputWriter& out) : out_(out), cap_(OutputWriter::MaxLines()) {}
+// The lines of the script, each indented. Keys are mostly plain ASCII, as every other part is:
+// such a line is made as bytes; any other line goes as characters, for the writer to encode.
 
-    // "//" text.
-    void Comment(std::u16string_view text) {
-        char* const o = simd::NarrowJoined(&text, 1, Start(text.size()));
-        if (!o) return Encode(text, {});
-        End(o);
+// The indent, the text, and if `after` is not empty, it, the text again and the call's end.
+void AddEncoded(ByteLines& lines, std::u16string_view text, std::string_view after) {
+    std::u16string line(kIndent.begin(), kIndent.end());
+    line.append(text);
+    if (!after.empty()) {
+        line.append(after.begin(), after.end());
+        line.append(text);
+        line.append(kEnd.begin(), kEnd.end());
     }
-    // A key's assignment.
-    void Key(std::u16string_view key) {
-        const size_t name = key.size() + 1, spaces = name < kNameWidth ? kNameWidth - name : 0;
-        const std::string_view after(kAfterKey[spaces].data(), 1 + spaces + kRead.size());
-        char* const k = Start(2 * key.size() + kAfterRoom + kEnd.size());
-        char* o = simd::NarrowJoined(&key, 1, k);
-        if (!o) return Encode(key, after);
-        std::memcpy(o, after.data(), kAfterRoom);
-        o += after.size();
-        if (key.size() <= kMove) std::memcpy(o, k, kMove);
-        else std::memcpy(o, k, key.size());
-        o += key.size();
-        std::memcpy(o, kEnd.data(), kEnd.size());
-        End(o + kEnd.size());
-    }
-    void Empty() { End(Start(0) - kIndent.size()); }  // the indent is written over
+    lines.AddText(line);
+}
 
-    // The lines so far go to the writer.
-    void Send() {
-        out_.AddLines(std::string_view(bytes_.data(), used_), lines_);
-        used_ = 0;
-        lines_ = 0;
-    }
+// Room for the indent and n more bytes; where they go.
+char* Start(ByteLines& lines, size_t n) {
+    char* const line = lines.Room(kIndent.size() + n);
+    std::memcpy(line, kIndent.data(), kIndent.size());
+    return line + kIndent.size();
+}
 
-private:
-    // What the copies above may write past a line's end, as one move of a short text.
-    static constexpr size_t kMove = 32;
-    // Bytes of lines sent at once.
-    static constexpr size_t kBatch = size_t(1) << 12;
+// "//" text.
+void AddComment(ByteLines& lines, std::u16string_view text) {
+    char* const o = simd::NarrowJoined(&text, 1, Start(lines, text.size()));
+    if (!o) return AddEncoded(lines, text, {});
+    lines.End(o);
+}
 
-    // Room for the indent and n more bytes; where they go.
-    char* Start(size_t n) {
-        const size_t need = used_ + kIndent.size() + n + 2 + kMove + simd::kNarrowSlack;
-        if (bytes_.size() < need) bytes_.resize(std::max(need, kBatch + need - used_));
-        char* const line = bytes_.data() + used_;
-        std::memcpy(line, kIndent.data(), kIndent.size());
-        return line + kIndent.size();
-    }
-    // A line over the cap goes at once, so that the run fails where it would line by line.
-    void End(char* o) {
-        o[0] = '\r';
-        o[1] = '\n';
-        used_ = static_cast<size_t>(o + 2 - bytes_.data());
-        ++lines_;
-        if (used_ >= kBatch || out_.Count() + lines_ > cap_) Send();
-    }
-    // The same line for the writer to encode: the indent, the text, and if `after` is not empty,
-    // it, the text again and the call's end.
-    void Encode(std::u16string_view text, std::string_view after) {
-        Send();
-        line_.assign(kIndent.begin(), kIndent.end());
-        line_.append(text);
-        if (!after.empty()) {
-            line_.append(after.begin(), after.end());
-            line_.append(text);
-            line_.append(kEnd.begin(), kEnd.end());
-        }
-        out_.Add(line_);
-    }
+// What the copies of a key's line may write past its end, as one move of a short text.
+constexpr size_t kMove = ByteLines::kSlack;
 
-    OutputWriter& out_;
-    const long long cap_;
-    std::string bytes_;
-    size_t used_ = 0;
-    long long lines_ = 0;
-    std::u16string line_;
-};
+// A key's assignment.
+void AddKey(ByteLines& lines, std::u16string_view key) {
+    const size_t name = key.size() + 1, spaces = name < kNameWidth ? kNameWidth - name : 0;
+    const std::string_view after(kAfterKey[spaces].data(), 1 + spaces + kRead.size());
+    char* const k = Start(lines, 2 * key.size() + kAfterRoom + kEnd.size());
+    char* o = simd::NarrowJoined(&key, 1, k);
+    if (!o) return AddEncoded(lines, key, after);
+    std::memcpy(o, after.data(), kAfterRoom);
+    o += after.size();
+    if (key.size() <= kMove) std::memcpy(o, k, kMove);
+    else std::memcpy(o, k, key.size());
+    o += key.size();
+    std::memcpy(o, kEnd.data(), kEnd.size());
+    lines.End(o + kEnd.size());
+}
 
 struct FirstField {
     std::u16string_view text;  // not trimmed: trimming takes only characters up to " ", never a "/"
@@ -151,7 +119,7 @@ FirstField ReadFirstField(std::u16string_view row) {
 }
 
 void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
-    Lines lines(Script);
+    ByteLines lines(Script);
     std::u16string row;
     const int rows = slCSVFile.Count();
     for (int i = 0; i < rows; ++i) {
@@ -162,9 +130,10 @@ void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
         const std::u16string_view Line =
             first.text.empty() || (first.text.front() > u' ' && first.text.back() > u' ') ? first.text
                                                                                             : TrimmedView(first.text);
-        if (first.comment) lines.Comment(Line);
-        else if (!Line.empty()) lines.Key(Line);
-        else lines.Empty();
+        if (first.comment) AddComment(lines, Line);
+        else if (!Line.empty()) AddKey(lines, Line);
+        else lines.End(lines.Room(0));
+        lines.Next();
     }
     lines.Send();
 }
