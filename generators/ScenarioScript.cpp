@@ -472,9 +472,6 @@ bool IsBlank(std::u16string_view s) {
 }
 
 
-// Buffered bytes that go to the writer at once.
-constexpr size_t kPassAt = size_t(1) << 16;
-
 constexpr std::string_view kNullLine = "NULL = NULL";
 
 // Whether the line is "NULL = NULL" but for blanks around.
@@ -505,54 +502,29 @@ void ForEachRow(const Sheet& rows, int headers, bool walked, Each&& each) {
 
 }  // namespace
 
-void ScriptLines::Open(OutputWriter& out, long long limit) {
-    out_ = &out;
-    limit_ = limit;
+ScriptLines::ScriptLines(OutputWriter& out, long long limit) : lines_(out, limit), limit_(limit) {
     out.SetLimit(limit);  // the file's own cap holds when it is committed
+    lines_.Hold();
 }
 
 void ScriptLines::Room() const {
     if (Count() >= limit_) ThrowOutputTooLarge(MaxOutputLines());
 }
 
-char* ScriptLines::Space(size_t n) {
-    if (size_ - used_ < n) {
-        const size_t size = std::max(2 * size_, used_ + n + kPassAt);
-        std::unique_ptr<char[]> grown(new char[size]);
-        if (used_ > 0) std::memcpy(grown.get(), buf_.get(), used_);
-        buf_ = std::move(grown);
-        size_ = size;
-    }
-    return buf_.get() + used_;
-}
-
 void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
     Room();
-    if (used_ >= kPassAt) PassSettled();
-    size_t units = 0;
-    for (size_t k = 0; k < count; ++k) units += parts[k].size();
-    char* const start = Space(units + 2 + simd::kNarrowSlack);
-    char* const end = simd::NarrowJoined(parts, count, start);
-    if (!end) return AddWide(parts, count);
-    const size_t at = used_;
-    const auto size = static_cast<size_t>(end - start);
-    end[0] = '\r';
-    end[1] = '\n';
-    used_ += size + 2;
+    lines_.Next();
+    if (!lines_.AddParts(parts, count)) return AddWide(parts, count);
+    const std::string_view line = lines_.Last();
     // Most lines fail at their last character.
-    const auto last = static_cast<unsigned char>(size > 0 ? end[-1] : 0);
-    if (size >= kNullLine.size() && (last <= 32 || last == kNullLine.back()) && IsNullLine({start, size})) {
-        if (nullAt_.size() == nulls_) nullAt_.emplace_back();
-        nullAt_[nulls_++] = at;
+    const auto last = static_cast<unsigned char>(line.empty() ? 0 : line.back());
+    if (line.size() >= kNullLine.size() && (last <= 32 || last == kNullLine.back()) && IsNullLine(line)) {
+        ++nulls_;
         return;
     }
-    if (wide_) {
-        SettleWideAnchor(at);
-        anchorAt_ = 0;
-    } else {
-        settled_ += (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_);
-        anchorAt_ = at;
-    }
+    // The lines before it are settled; after an anchor of other characters, once it is written.
+    if (wide_) WriteWideAnchor();
+    lines_.HoldLast();
     nulls_ = 0;
     hasAnchor_ = true;
 }
@@ -566,74 +538,40 @@ void ScriptLines::AddWide(const std::u16string_view* parts, size_t count) {
     hasAnchor_ = true;
 }
 
-void ScriptLines::SettleWideAnchor(size_t at) {
-    // The lines after it, "NULL = NULL" lines, are settled with it.
-    WriteWideAnchor();
-    Pass(at, static_cast<long long>(nulls_));
-}
-
 void ScriptLines::EndRow() {
-    if (nulls_ > 0) used_ = nullAt_[--nulls_];
+    if (nulls_ > 0) {
+        lines_.TakeBack();
+        --nulls_;
+    }
     if (!hasAnchor_) return;
     // Only this tidy asks whether the last line starts an event: once a row, not once a line.
     if (!StartsEvent()) {
         // Nothing can go before it any more.
         if (wide_) WriteWideAnchor();
-        else ++settled_;
+        else lines_.Release();
         hasAnchor_ = false;
         return;
     }
     if (Count() <= 1 || nulls_ > 0) return;
     Room();
-    // Everything before the last line is written: an empty line goes before it.
-    if (wide_) {
-        out_->Add({});
-        ++written_;
-        return;
-    }
-    Space(2);
-    char* const anchor = buf_.get() + anchorAt_;
-    std::memmove(anchor + 2, anchor, used_ - anchorAt_);
-    anchor[0] = '\r';
-    anchor[1] = '\n';
-    anchorAt_ += 2;
-    used_ += 2;
-    ++settled_;
+    // Everything before an anchor of other characters is written: an empty line goes before it.
+    if (wide_) lines_.Pass({});
+    else lines_.InsertEmptyBeforeLast();
 }
 
 bool ScriptLines::StartsEvent() const {
     if (wide_) return std::u16string_view(wideAnchor_).find(u"StartEvent"sv) != std::u16string_view::npos;
-    const size_t end = (nulls_ > 0 ? nullAt_[0] : used_) - 2;
-    return std::string_view(buf_.get() + anchorAt_, end - anchorAt_).find("StartEvent") != std::string_view::npos;
+    return lines_.FirstHeld().find("StartEvent") != std::string_view::npos;
 }
 
 void ScriptLines::WriteWideAnchor() {
-    out_->Add(wideAnchor_);
-    ++written_;
+    lines_.Pass(wideAnchor_);
     wide_ = false;
-    hasAnchor_ = false;
-}
-
-void ScriptLines::Pass(size_t end, long long lines) {
-    if (end > 0) out_->AddLines({buf_.get(), end}, lines);
-    written_ += lines;
-    if (used_ > end) std::memmove(buf_.get(), buf_.get() + end, used_ - end);
-    used_ -= end;
-}
-
-void ScriptLines::PassSettled() {
-    if (wide_) return;  // the buffer holds only lines after the anchor
-    const size_t end = hasAnchor_ ? anchorAt_ : nulls_ > 0 ? nullAt_[0] : used_;
-    Pass(end, settled_);
-    settled_ = 0;
-    anchorAt_ -= hasAnchor_ ? end : 0;
-    for (size_t k = 0; k < nulls_; ++k) nullAt_[k] -= end;
 }
 
 void ScriptLines::WriteHeld() {
     if (wide_) WriteWideAnchor();
-    Pass(used_, settled_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_));
-    settled_ = 0;
+    lines_.Send();
     hasAnchor_ = false;
     nulls_ = 0;
 }
@@ -661,11 +599,12 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     const bool useSheetName = Pos(u"sct"sv, FileName) > 0 || Pos(u"inc"sv, FileName) > 0;
     const std::u16string name = useSheetName ? FileName : settings.edFileName_OOB;
     const bool checkName = useSheetName && nameFromSheet;
-    Walk w;
     // The tidy after a row may take its last line back: for a moment the script may hold one
     // line more than it may be saved with.
-    w.Script.Open(checkName ? ctx.StreamNamedBySheet(name, kDefaultScriptName) : ctx.Stream(name),
-                  std::max(MaxOutputLines(), 0LL) + 1);
+    Walk w{ScriptLines(checkName ? ctx.StreamNamedBySheet(name, kDefaultScriptName) : ctx.Stream(name),
+                       std::max(MaxOutputLines(), 0LL) + 1),
+           {},
+           {}};
 
     Row r;
     RowFields f;

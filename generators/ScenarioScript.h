@@ -2,12 +2,12 @@
 // "Setup, Events": a scenario sheet, one command per row, into one scenario script.
 // Shared by the reader (ScenarioScript.cpp), the event commands (ScenarioEvents.cpp) and
 // the creation blocks (ScenarioUnits.cpp).
+#include "ByteLines.h"
 #include "Generator.h"
 #include "text/QMProcUtils.h"
 
 #include <array>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,18 +61,18 @@ struct Row {
 // The script as the walk makes it. Each line goes to the file once nothing can change it any
 // more: the tidy after a row may take back a last "NULL = NULL" line, again and again, and put
 // an empty line before a last line that starts an event. So the last line that is not such a
-// line (the anchor), and those after it, wait here; a line of another kind lets everything
-// before it go. Lines of ASCII wait as their bytes, the settled ones too, and go to the writer
-// many at a time; an anchor of other characters waits as its text, nothing before it waiting.
+// line (the anchor), and those after it, are held; a line of another kind lets everything
+// before it go. Lines of ASCII wait as their bytes; an anchor of other characters waits as its
+// text, nothing before it waiting.
 class ScriptLines {
 public:
     static constexpr size_t kMaxParts = 16;
 
     // limit: the lines the script may hold at any moment.
-    void Open(OutputWriter& out, long long limit);
+    ScriptLines(OutputWriter& out, long long limit);
     // A new last line, the parts joined (at most kMaxParts).
     void Add(const std::u16string_view* parts, size_t count);
-    long long Count() const { return written_ + settled_ + (hasAnchor_ ? 1 : 0) + static_cast<long long>(nulls_); }
+    long long Count() const { return lines_.Count() + (wide_ ? 1 : 0); }
     // After each row: a last "NULL = NULL" line goes, then a last line that starts an event gets
     // an empty line before it. A last line of another kind is settled.
     void EndRow();
@@ -81,28 +81,17 @@ public:
 
 private:
     void Room() const;
-    char* Space(size_t n);  // room for n more bytes at used_
     bool StartsEvent() const;
-    // Hands the first `end` bytes of the buffer, `lines` lines, to the writer.
-    void Pass(size_t end, long long lines);
     // Out of line, so that Add stays small.
-    [[gnu::noinline]] void PassSettled();
     [[gnu::noinline]] void AddWide(const std::u16string_view* parts, size_t count);
-    [[gnu::noinline]] void SettleWideAnchor(size_t at);  // a line at `at` of the buffer comes after it
     void WriteWideAnchor();
 
-    OutputWriter* out_ = nullptr;
-    long long limit_ = 0;
-    long long written_ = 0;  // lines handed to the writer
-    long long settled_ = 0;  // lines in the buffer before the anchor
-    std::unique_ptr<char[]> buf_;
-    size_t size_ = 0, used_ = 0;
+    ByteLines lines_;
+    long long limit_;
     bool hasAnchor_ = false;
-    bool wide_ = false;    // the anchor is wideAnchor_, and the buffer holds only lines after it
-    size_t anchorAt_ = 0;  // where an anchor of ASCII begins in the buffer
+    bool wide_ = false;  // the anchor is wideAnchor_, and only lines after it wait as bytes
     std::u16string wideAnchor_;
-    std::vector<size_t> nullAt_;  // where the "NULL = NULL" lines after it begin (the first nulls_)
-    size_t nulls_ = 0;
+    size_t nulls_ = 0;  // "NULL = NULL" lines after the anchor
 };
 
 struct Walk {
