@@ -1,4 +1,5 @@
 // "Areas": groups a sheet's elements by area into "{Area}" blocks and numbers the areas.
+#include "ByteLines.h"
 #include "Generator.h"
 
 #include "text/CaseFold.h"
@@ -368,13 +369,14 @@ std::vector<RowLink> RowsOfAreas(const Sheet& slCSVFile, const AreasSettings& se
     return links;
 }
 
-// The text of one more than the number, not negative, that `digits` holds, as ITS writes it: the
-// areas' alias numbers count up by one, and counting is cheaper than writing each one anew.
-void CountUp(std::u16string& digits) {
-    size_t d = digits.size();
-    while (d > 0 && digits[d - 1] == u'9') digits[--d] = u'0';
-    if (d == 0) digits.insert(digits.begin(), u'1');
-    else ++digits[d - 1];
+// The text of one more than the number, not negative, that `text` ends with from `from` on, as
+// ITS writes it: the areas' alias numbers count up by one, and counting is cheaper than writing
+// each one anew.
+void CountUp(std::string& text, size_t from) {
+    size_t d = text.size();
+    while (d > from && text[d - 1] == '9') text[--d] = '0';
+    if (d == from) text.insert(text.begin() + static_cast<std::ptrdiff_t>(from), '1');
+    else ++text[d - 1];
 }
 
 void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx) {
@@ -384,26 +386,37 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
     std::vector<AreaRows> areas;
     const std::vector<RowLink> links = RowsOfAreas(slCSVFile, set, key, AreaName, areas);
 
-    OutputWriter& OutList = ctx.Stream(u"Areas.ini");
-    OutputWriter& slAliases = ctx.Stream(AreaOfAreas ? u"MetaAreas_Aliases.ini" : u"Areas_Aliases.ini");
+    ByteLines OutList(ctx.Stream(u"Areas.ini"));
+    ByteLines slAliases(ctx.Stream(AreaOfAreas ? u"MetaAreas_Aliases.ini" : u"Areas_Aliases.ini"));
     if (AreaOfAreas) {
-        OutList.Add(u"// Area of Areas: Grand Regions & Theaters of Operations"sv);
-        OutList.Add(u""sv);
+        OutList.Add("// Area of Areas: Grand Regions & Theaters of Operations");
+        OutList.Add("");
     }
-    const std::u16string hierarchy = u"Hierarchy = " + ITS(static_cast<long long>(set.rgAreaType) - 1);
+    const std::u16string level = ITS(static_cast<long long>(set.rgAreaType) - 1);
+    const std::string hierarchy = "Hierarchy = " + std::string(level.begin(), level.end());
     const std::u16string_view mark = AreaOfAreas ? u"\u00A7$"sv : u"$"sv;
-    std::u16string line, list, AliasUID;
+    std::u16string line, list;
+    // The alias number, after the text before it on each line that has it.
+    constexpr std::string_view kNumbered = "// Area #", kAliased = " = ";
+    std::string numbered, aliased;
     AreaElements AreaElts(key);
     const FieldFinder<1> element({set.colElts});
     for (size_t k = 0; k < areas.size(); ++k) {
         const long long uid = static_cast<long long>(set.offset) + static_cast<long long>(k);
-        if (k > 0 && uid > 0) CountUp(AliasUID);
-        else AliasUID = ITS(uid);
+        if (k > 0 && uid > 0) {
+            CountUp(numbered, kNumbered.size());
+            CountUp(aliased, kAliased.size());
+        } else {
+            const std::u16string digits = ITS(uid);
+            numbered.assign(kNumbered).append(digits.begin(), digits.end());
+            aliased.assign(kAliased).append(digits.begin(), digits.end());
+        }
         const std::u16string_view name = AreaName.Name(k);
-        OutList.AddJoined({u"// Area #"sv, AliasUID});
-        OutList.Add(u"{Area}"sv);
-        OutList.AddJoined({u"UID = $"sv, name});
-        OutList.AddJoined({u"Name = "sv, name});
+        OutList.Begin(name);
+        OutList.Add(numbered);
+        OutList.Add("{Area}");
+        OutList.Add("UID = $", name);
+        OutList.Add("Name = ", name);
         OutList.Add(hierarchy);
         list.assign(u"ListParams = "sv);
         // An area of one row has nothing to tell apart.
@@ -424,11 +437,17 @@ void MakeAreas(const Sheet& slCSVFile, const AreasSettings& set, RunContext& ctx
             list += u'|';
         }
         if (several) AreaElts.Finish();
-        OutList.Add(list);
-        OutList.Add(u"{/Area}"sv);
-        OutList.Add(u""sv);
-        slAliases.AddJoined({u"$"sv, name, u" = "sv, AliasUID});
+        const std::u16string_view whole = list;
+        if (!OutList.AddParts(&whole, 1)) OutList.AddText(list);
+        OutList.Add("{/Area}");
+        OutList.Add("");
+        OutList.Next();
+        slAliases.Begin(name);
+        slAliases.Add("$", name, aliased);
+        slAliases.Next();
     }
+    OutList.Send();
+    slAliases.Send();
 }
 
 void RunAreas(const Sheet& rows, const Settings& settings, RunContext& ctx) {
