@@ -246,16 +246,22 @@ struct Race {
 bool RaceEach(benchmark::State& state, const std::vector<std::string>& run, const std::vector<Rival>& rivals,
               Race& race) {
     race.rivals.assign(rivals.size(), 1e300);
+    // Each side starts with nothing of the one before still on its way to the disk, which would
+    // slow it down by as much as the disk is behind.
+    const auto spawn = [](const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
+        ::sync();
+        return Spawn(argv, in, out);
+    };
     for (auto _ : state) {
         for (size_t i = 0; i < rivals.size(); ++i) {
-            const Child o = Spawn(rivals[i].argv, rivals[i].in, rivals[i].out);
+            const Child o = spawn(rivals[i].argv, rivals[i].in, rivals[i].out);
             if (!Succeeded(o)) {
                 state.SkipWithError("a rival failed");
                 return false;
             }
             race.rivals[i] = std::min(race.rivals[i], o.seconds);
         }
-        const Child r = Spawn(run, "", "");
+        const Child r = spawn(run, "", "");
         if (!Succeeded(r)) {
             state.SkipWithError("a run failed");
             return false;
