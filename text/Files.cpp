@@ -310,15 +310,62 @@ FileReader::FileReader(std::u16string_view path) : path_(path), handle_(-1) {
 FileReader::~FileReader() { ::close(static_cast<int>(handle_)); }
 
 size_t FileReader::ReadFresh(char* buf, size_t size) {
+    constexpr size_t kLarge = size_t(1) << 21;
 #ifdef MADV_HUGEPAGE
     // Large pages for each 2 MiB that lies wholly inside it: a large file then costs a few
     // hundred faults instead of one every 4 KiB. Only a hint.
-    constexpr uintptr_t kLarge = uintptr_t(1) << 21;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(buf) + kLarge - 1) & ~(kLarge - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(buf) + size) & ~(kLarge - 1);
     if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
-    return Read(buf, size);
+    // A large file is read by a few threads at once, a part each: a copy from the system's cache
+    // into fresh memory goes at the pace of one core, far below what the memory takes.
+    constexpr size_t kPart = size_t(8) << 20, kMostParts = 4;
+    const size_t parts = std::min({size / kPart, kMostParts, size_t(std::max(1u, std::thread::hardware_concurrency()))});
+    const int fd = static_cast<int>(handle_);
+    const off_t start = parts > 1 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    if (start < 0) return Read(buf, size);  // small, or not a file that has places (a pipe)
+    const size_t each = (size / parts + kLarge - 1) & ~(kLarge - 1);
+    struct Part {
+        size_t from = 0, to = 0, got = 0;
+        int err = 0;
+    };
+    std::vector<Part> part(parts);
+    const auto read = [&](Part& p) {
+        while (p.from + p.got < p.to) {
+            const ssize_t n = ::pread(fd, buf + p.from + p.got, p.to - p.from - p.got,
+                                      start + static_cast<off_t>(p.from + p.got));
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                p.err = errno;
+                break;
+            }
+            p.got += static_cast<size_t>(n);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < parts; ++k) {
+        part[k].from = std::min(size, k * each);
+        part[k].to = k + 1 == parts ? size : std::min(size, (k + 1) * each);
+        if (k == 0) continue;
+        try {
+            threads.emplace_back(read, std::ref(part[k]));
+        } catch (const std::system_error&) {
+            read(part[k]);  // no thread to spare
+        }
+    }
+    read(part[0]);
+    for (std::thread& t : threads) t.join();
+    // What a read from the start would have given: up to where the file ended.
+    size_t done = 0;
+    for (const Part& p : part) {
+        if (p.err) Fail(u"Cannot open file", path_, p.err);
+        done += p.got;
+        if (p.from + p.got < p.to) break;
+    }
+    if (::lseek(fd, start + static_cast<off_t>(done), SEEK_SET) < 0) Fail(u"Cannot open file", path_, errno);
+    return done;
 }
 
 size_t FileReader::Read(char* buf, size_t size) {

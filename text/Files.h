@@ -36,7 +36,8 @@ public:
     // Fills buf as far as the file allows; 0 at the end.
     size_t Read(char* buf, size_t size);
     // The same into a large buffer not touched before, asking for large pages for it, so that
-    // the copy faults once every 2 MiB rather than every 4 KiB.
+    // the copy faults once every 2 MiB rather than every 4 KiB; a large read is shared out
+    // among a few threads, a part each.
     size_t ReadFresh(char* buf, size_t size);
     unsigned long long Size() const { return size_; }
 

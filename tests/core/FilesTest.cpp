@@ -64,6 +64,30 @@ TEST(Files, TempFileIsNewAndUnique) {
     std::filesystem::remove(files::ToPath(b));
 }
 
+// A large read is shared out among threads, a part each: the bytes come whole and in their
+// places, a read that asks for more than is left stops where the file ends, and the next read
+// goes on from there.
+TEST(Files, LargeReadsComeWholeInTheirPlaces) {
+    TempDir dir;
+    std::string bytes((33 << 20) + 3, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251 + i / 65536);
+    const std::u16string path = dir.Write("big.csv", bytes);
+    struct Case {
+        size_t first;  // what the first read asks for; the second asks for the rest and more
+    };
+    for (const Case& c : {Case{bytes.size() + 1}, Case{bytes.size()}, Case{(17 << 20) + 1}, Case{100}}) {
+        SCOPED_TRACE(c.first);
+        files::FileReader in(path);
+        std::string got(bytes.size() + 64, '-');
+        const size_t first = in.ReadFresh(got.data(), c.first);
+        EXPECT_EQ(first, std::min(c.first, bytes.size()));
+        const size_t second = in.ReadFresh(got.data() + first, got.size() - first);
+        EXPECT_EQ(first + second, bytes.size());
+        EXPECT_TRUE(got.compare(0, bytes.size(), bytes) == 0);
+        EXPECT_EQ(in.ReadFresh(got.data(), got.size()), 0u);
+    }
+}
+
 std::vector<std::string> gSteps;  // the save steps seen, each as its letter
 
 void RecordStep(files::SaveStep step, std::u16string_view) {
