@@ -61,6 +61,17 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return true;
 }
 
+// The files a run has saved, by name alone: opening a temporary file while the run renames it
+// would make the rename fail (the system keeps an open file's name).
+size_t Saved(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::wstring name = e.path().filename().wstring();
+        if (e.is_regular_file() && !(name.starts_with(L"~") && name.ends_with(L".tmp"))) ++n;
+    }
+    return n;
+}
+
 std::map<std::string, std::string> Files(const fs::path& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::directory_iterator(dir))
@@ -150,7 +161,7 @@ TEST_F(RealWindow, NativeClicksRunAPageAsTheCommandLineDoes) {
         place("sbConvert", convert, convert->rect().center());
     }
     NativeClick(convert);
-    ASSERT_TRUE(WaitFor([&] { return Files(out).size() >= expected.size(); })) << "the run wrote nothing";
+    ASSERT_TRUE(WaitFor([&] { return Saved(out) >= expected.size(); })) << "the run wrote nothing";
     // A run on a thread of its own may still be saving.
     WaitFor([] { return false; }, 500);
     EXPECT_EQ(Files(out), expected);
