@@ -210,25 +210,7 @@ void WriteAtomic(std::u16string_view path, std::string_view bytes) {
 // last flush, which reports it (a failed flush may not be reported again).
 class AtomicFile::WriteBehind {
 public:
-    explicit WriteBehind(intptr_t handle) : handle_(handle) {
-#ifndef _WIN32
-        // The command line's signals stay with the threads that save.
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &old);
-#endif
-        try {
-            thread_ = std::thread([this] { Run(); });
-        } catch (...) {
-#ifndef _WIN32
-            pthread_sigmask(SIG_SETMASK, &old, nullptr);
-#endif
-            throw;
-        }
-#ifndef _WIN32
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-#endif
-    }
+    explicit WriteBehind(intptr_t handle) : handle_(handle), thread_([this] { Run(); }) {}
     ~WriteBehind() { Stop(); }
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
@@ -251,6 +233,12 @@ public:
 
 private:
     void Run() {
+#ifndef _WIN32
+        // The command line's signals stay with the threads that save.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return pending_ || stop_; });
@@ -321,7 +309,8 @@ size_t FileReader::ReadFresh(char* buf, size_t size) {
     // A large file is read by a few threads at once, a part each: a copy from the system's cache
     // into fresh memory goes at the pace of one core, far below what the memory takes.
     constexpr size_t kPart = size_t(8) << 20, kMostParts = 4;
-    const size_t parts = std::min({size / kPart, kMostParts, size_t(std::max(1u, std::thread::hardware_concurrency()))});
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min({size / kPart, kMostParts, cores});
     const int fd = static_cast<int>(handle_);
     const off_t start = parts > 1 ? ::lseek(fd, 0, SEEK_CUR) : -1;
     if (start < 0) return Read(buf, size);  // small, or not a file that has places (a pipe)
@@ -331,7 +320,7 @@ size_t FileReader::ReadFresh(char* buf, size_t size) {
         int err = 0;
     };
     std::vector<Part> part(parts);
-    const auto read = [&](Part& p) {
+    const auto readPart = [&](Part& p) {
         while (p.from + p.got < p.to) {
             const ssize_t n = ::pread(fd, buf + p.from + p.got, p.to - p.from - p.got,
                                       start + static_cast<off_t>(p.from + p.got));
@@ -350,12 +339,12 @@ size_t FileReader::ReadFresh(char* buf, size_t size) {
         part[k].to = k + 1 == parts ? size : std::min(size, (k + 1) * each);
         if (k == 0) continue;
         try {
-            threads.emplace_back(read, std::ref(part[k]));
+            threads.emplace_back(readPart, std::ref(part[k]));
         } catch (const std::system_error&) {
-            read(part[k]);  // no thread to spare
+            readPart(part[k]);  // no thread to spare
         }
     }
-    read(part[0]);
+    readPart(part[0]);
     for (std::thread& t : threads) t.join();
     // What a read from the start would have given: up to where the file ended.
     size_t done = 0;

@@ -93,7 +93,7 @@ private:
     Native temp_;  // the temporary file's name, while it has one on disk
     intptr_t handle_;
     int mode_ = -1;                                 // permission bits of the replaced file; -1: a new file's
-    unsigned long long written_ = 0, started_ = 0;  // bytes written; bytes sent on to the disk
+    unsigned long long written_ = 0, started_ = 0;  // bytes written; bytes when a flush was last asked for
     unsigned long long device_ = 0;
     std::unique_ptr<WriteBehind> behind_;
     bool open_ = false;

@@ -52,13 +52,18 @@ TEST(ExString, DelimiterIsReducedToLowByte) {
     EXPECT_EQ(ExString(u"a;b", 2, u'\u013B', true), u"b");
 }
 
+// A row of fewer than `longest` characters drawn from the alphabet.
+std::u16string RandomRow(std::mt19937& gen, std::u16string_view alphabet, unsigned longest) {
+    std::u16string s;
+    const unsigned len = gen() % longest;
+    for (unsigned i = 0; i < len; ++i) s.push_back(alphabet[gen() % alphabet.size()]);
+    return s;
+}
+
 TEST(Fields, MatchesExStringInSkipMode) {
     std::mt19937 gen(7);
-    const char16_t alphabet[] = u";;;ab \u00E9\u013B";
     for (int round = 0; round < 2000; ++round) {
-        std::u16string s;
-        const int len = static_cast<int>(gen() % 12);
-        for (int i = 0; i < len; ++i) s.push_back(alphabet[gen() % 8]);
+        const std::u16string s = RandomRow(gen, u";;;ab \u00E9\u013B", 12);
         const Fields f(s);
         for (int n = -1; n <= 8; ++n) ASSERT_EQ(f[n], ExString(s, n, u';', true)) << ToUtf8(s) << " #" << n;
     }
@@ -133,11 +138,8 @@ TEST(Fields, PaddedReadersMatchFields) {
 
 TEST(Fields, PaddedReadersMatchFieldsOnRandomRows) {
     std::mt19937 gen(13);
-    const char16_t alphabet[] = u";;ab\u013B\u00E9x";
     for (int round = 0; round < 3000; ++round) {
-        std::u16string s;
-        const int len = static_cast<int>(gen() % 70);
-        for (int i = 0; i < len; ++i) s.push_back(alphabet[gen() % 7]);
+        const std::u16string s = RandomRow(gen, u";;ab\u013B\u00E9x", 70);
         const Fields f(s);
         const std::u16string padded = s + std::u16string(kPadding, u';');
         std::array<int, 3> wanted;
