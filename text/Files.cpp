@@ -722,9 +722,11 @@ HANDLE CreateExclusive(const std::wstring& prefix, const std::wstring& ext, std:
 
 }  // namespace
 
+// A sheet is read while the spreadsheet that saved it still holds it open for writing: the
+// reader has to share writing (and deletion, so that the other program can save over it).
 FileReader::FileReader(std::u16string_view path) : path_(path), handle_(0) {
-    HANDLE h = CreateFileW(NativeOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(NativeOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) Fail(u"Cannot open file", path_, static_cast<int>(GetLastError()));
     LARGE_INTEGER size{};
     if (GetFileSizeEx(h, &size)) size_ = static_cast<unsigned long long>(size.QuadPart);
@@ -809,23 +811,43 @@ void AtomicFile::Flush() {
     if (const int err = FlushData(handle_)) Fail(err);
 }
 
+namespace {
+// A program that has just opened the new file or the target (a virus scanner, an indexer, a
+// cloud folder's client) makes the rename fail until it lets go: the rename is tried again for
+// this long before the save fails. A target held for good (a running game) fails after it.
+constexpr DWORD kRenamePatienceMs = 1000;
+bool HeldOpen(DWORD err) {
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION || err == ERROR_ACCESS_DENIED;
+}
+}  // namespace
+
 void AtomicFile::Replace() {
     DWORD err = 0;
     open_ = false;
     if (!CloseHandle(AsHandle(handle_))) err = GetLastError();
-    {
-        RegistryLock lock;
-        if (!err && gClosing) err = ERROR_OPERATION_ABORTED;
-        if (!err) {
-            Observe(SaveStep::Rename, target_);
+    for (DWORD waited = 0, pause = 5; !err;) {
+        {
+            // Not held while waiting, so that a console event can remove the temporary file.
+            RegistryLock lock;
+            if (gClosing) {
+                err = ERROR_OPERATION_ABORTED;
+                break;
+            }
+            if (waited == 0) Observe(SaveStep::Rename, target_);
             if (MoveFileExW(temp_.c_str(), NativeOf(target_).c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
                 Unregister(&temp_);
                 named_ = false;
-            } else {
-                err = GetLastError();
+                break;
             }
+            err = GetLastError();
         }
+        if (!HeldOpen(err) || waited >= kRenamePatienceMs) break;
+        pause = std::min(pause, kRenamePatienceMs - waited);
+        Sleep(pause);
+        waited += pause;
+        pause *= 2;
+        err = 0;
     }
     if (err) {
         Discard();

@@ -7,10 +7,16 @@
 #include "text/Files.h"
 #include "text/OutputWriter.h"
 #include "text/QMProcUtils.h"
+#include "text/Sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace rs;
 using rs::test::FailureOf;
@@ -99,6 +105,102 @@ TEST(WindowsFiles, ReadOnlyTargetIsKept) {
     EXPECT_EQ(FailureOf([&] { files::WriteAtomic(path, "new\r\n"); }),
               "Cannot create file \"" + ToUtf8(path) + "\". " + SystemText(ERROR_ACCESS_DENIED));
     SetFileAttributesW(ToWide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(dir.Read("Levies.inc"), "old\r\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"Levies.inc"});
+}
+
+// A handle that another program holds on a file, until it lets go.
+class HeldFile {
+public:
+    HeldFile(const std::wstring& path, DWORD access, DWORD share)
+        : h_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldFile() {
+        if (later_.joinable()) later_.join();
+        Release();
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
+    void ReleaseAfter(std::chrono::milliseconds wait) {
+        later_ = std::thread([this, wait] {
+            std::this_thread::sleep_for(wait);
+            Release();
+        });
+    }
+    void Release() {
+        const HANDLE h = h_.exchange(INVALID_HANDLE_VALUE);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+
+private:
+    std::atomic<HANDLE> h_;
+    std::thread later_;
+};
+
+TEST(WindowsFiles, SheetsHeldOpenByTheirSpreadsheetAreRead) {
+    TempDir dir;
+    const std::u16string path = dir.Write("Levies.csv", "Faction;Unit\r\nFRA;Inf\r\n");
+    {
+        // As a spreadsheet holds the sheet it saved: open for writing, others may only read.
+        HeldFile spreadsheet(ToWide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+        ASSERT_TRUE(spreadsheet.Open());
+        Sheet sheet;
+        sheet.LoadFromFile(path);
+        ASSERT_EQ(sheet.Count(), 2);
+        EXPECT_EQ(sheet[1], u"FRA;Inf");
+    }
+    // A program that shares nothing still keeps it.
+    HeldFile locked(ToWide(path), GENERIC_READ, 0);
+    ASSERT_TRUE(locked.Open());
+    EXPECT_EQ(FailureOf([&] { files::ReadAll(path); }),
+              "Cannot open file \"" + ToUtf8(path) + "\". " + SystemText(ERROR_SHARING_VIOLATION));
+}
+
+// At the rename, a scanner opens the new file, sharing only reading, and closes it a moment later.
+std::filesystem::path gScannedFolder;
+std::unique_ptr<HeldFile> gScan;
+void ScanNewFile(files::SaveStep step, std::u16string_view) {
+    if (step != files::SaveStep::Rename || gScan) return;
+    for (const auto& e : std::filesystem::directory_iterator(gScannedFolder))
+        if (e.path().extension() == L".tmp") {
+            gScan = std::make_unique<HeldFile>(e.path().wstring(), GENERIC_READ, FILE_SHARE_READ);
+            gScan->ReleaseAfter(std::chrono::milliseconds(150));
+        }
+}
+
+TEST(WindowsFiles, SavesWaitForAProgramThatHoldsTheirFilesForAMoment) {
+    for (const bool newFile : {true, false}) {
+        SCOPED_TRACE(newFile ? "the new file held" : "the target held");
+        TempDir dir;
+        const std::u16string path = dir.Write("Levies.inc", "old\r\n");
+        std::unique_ptr<HeldFile> target;
+        gScannedFolder = dir.path();
+        files::SetSaveObserver(newFile ? ScanNewFile : nullptr);
+        if (!newFile) {
+            target = std::make_unique<HeldFile>(ToWide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_TRUE(target->Open());
+            target->ReleaseAfter(std::chrono::milliseconds(150));
+        }
+        const std::string failure = FailureOf([&] { files::WriteAtomic(path, "new\r\n"); });
+        files::SetSaveObserver(nullptr);
+        EXPECT_EQ(failure, "no failure");
+        EXPECT_EQ(newFile, gScan != nullptr);
+        gScan.reset();
+        target.reset();
+        EXPECT_EQ(dir.Read("Levies.inc"), "new\r\n");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"Levies.inc"});
+    }
+}
+
+TEST(WindowsFiles, ATargetHeldForGoodFailsItsSaveAndIsKept) {
+    TempDir dir;
+    const std::u16string path = dir.Write("Levies.inc", "old\r\n");
+    // As a running game holds its data file.
+    HeldFile game(ToWide(path), GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(game.Open());
+    EXPECT_EQ(FailureOf([&] { files::WriteAtomic(path, "new\r\n"); }),
+              "Cannot create file \"" + ToUtf8(path) + "\". " + SystemText(ERROR_ACCESS_DENIED));
+    game.Release();
     EXPECT_EQ(dir.Read("Levies.inc"), "old\r\n");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"Levies.inc"});
 }
