@@ -172,6 +172,30 @@ public:
     // The lines of the output, those that wait too.
     long long Count() const { return out_.Count() + lines_; }
 
+    // ---- For a script made in pieces.
+
+    // Hands on the lines that may go, as a full batch would: only held lines wait after it.
+    void SendSettled() { Flush(); }
+    // The lines that wait, and where the last one begins, after SendSettled.
+    struct Waiting {
+        std::string bytes;
+        size_t last = 0;
+        long long lines = 0;
+        bool operator==(const Waiting&) const = default;
+    };
+    Waiting Waits() const { return {bytes_.substr(0, used_), last_, lines_}; }
+    // Waits with w instead of the lines that waited, which are dropped: all of them held.
+    void WaitWith(const Waiting& w) {
+        bytes_.resize(std::max(bytes_.size(), w.bytes.size() + kSlack));
+        std::copy(w.bytes.begin(), w.bytes.end(), bytes_.begin());
+        used_ = w.bytes.size();
+        last_ = w.last;
+        lines_ = w.lines;
+        held_ = 0;
+        settled_ = 0;
+        room_ = cap_ - out_.Count();
+    }
+
 private:
     // Out of line, so that what is inlined stays small.
     [[gnu::noinline]] void Grow(size_t n) { bytes_.resize(std::max(2 * bytes_.size(), used_ + n)); }

@@ -2,10 +2,18 @@
 #include "ScenarioScript.h"
 
 #include "text/Failure.h"
+#include "text/Parts.h"
 #include "text/QMProcUtils.h"
 #include "text/Simd.h"
 
 #include <algorithm>
+#include <thread>
+#include <system_error>
+#include <optional>
+#include <mutex>
+#include <limits>
+#include <condition_variable>
+#include <atomic>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -274,6 +282,11 @@ private:
     std::vector<std::u16string_view> namers_;
 };
 
+const Dispatcher& TheDispatcher() {
+    static const Dispatcher dispatcher;
+    return dispatcher;
+}
+
 void RunCommand(const Command& c, Row& r, Walk& w) {
     if (!c.text.empty()) {
         if (c.emptyFirst) AddEmpty(w);
@@ -484,19 +497,287 @@ bool IsNullLine(std::string_view line) {
 
 constexpr std::u16string_view kDefaultScriptName = u"Script.ini";
 
-// Calls each(row) for every row the walk reads: from the headers on, up to one that starts
-// with ";;", past comments and blank rows. A negative header count reads before the first line,
-// which fails with the list error.
+// Calls each(row) for every row the walk reads from `from` to before `to`, up to one that starts
+// with ";;", past comments and blank rows; returns that row, or -1. A negative first row reads
+// before the first line, which fails with the list error.
 template <typename Each>
-void ForEachRow(const Sheet& rows, int headers, bool walked, Each&& each) {
+int ForEachRow(const Sheet& rows, int from, int to, bool walked, Each&& each) {
     std::u16string Datas;
-    for (int i = headers; i < rows.Count(); ++i) {
+    for (int i = from; i < to; ++i) {
         if (walked) WalkedRows(i);
         rows.Read(i, Datas);
-        if (Datas.starts_with(u";;"sv)) break;
+        if (Datas.starts_with(u";;"sv)) return i;
         if (Datas.starts_with(u"//"sv)) continue;
         if (IsBlank(Datas)) continue;
         each(std::u16string_view(Datas));
+    }
+    return -1;
+}
+
+// One row after another into a script.
+class Walker {
+public:
+    explicit Walker(const Columns& c) : columns_(c), last_(c.Last()) {}
+    // Rows from `from` to before `to`; the row that ends the sheet, or -1.
+    int Rows(const Sheet& rows, int from, int to, bool walked, Walk& w) {
+        return ForEachRow(rows, from, to, walked, [&](std::u16string_view row) { OneRow(row, w); });
+    }
+
+private:
+    void OneRow(std::u16string_view row, Walk& w) {
+        Row& r = r_;
+        f_.Split(row, last_);
+        ReadRow(f_, columns_, r);
+        if (!EqualBytes(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
+            w.cuFaction = r.Faction;
+            AddEmpty(w);
+            Add(w, {u"SelectFaction = "sv, r.Faction});
+            if (!IsNull(r.Param4)) Add(w, {u"SelectRegion = "sv, r.Param4});
+        }
+        if (!EqualBytes(r.Region, w.cuRegion) && !IsNull(r.Region) && !r.Region.empty() &&
+            !EqualBytes(r.key, u"STARTEVENT"sv)) {
+            w.cuRegion = r.Region;
+            AddEmpty(w);
+            Add(w, {u"SelectRegion = "sv, r.Region});
+        }
+
+        if (const Command* c = TheDispatcher().Find(r.key)) RunCommand(*c, r, w);
+        else Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
+
+        w.Script.EndRow();
+    }
+
+    const Columns& columns_;
+    const int last_;
+    Row r_;
+    RowFields f_;
+};
+
+// ---- A long sheet in pieces ----------------------------------------------------------------
+//
+// From a row on, the script depends only on the rows and on where the walk stands there: the
+// faction and region it selected, and the lines the tidy may still change. So the pieces of a
+// long sheet are walked ahead on other threads, each from a few rows before its start, where
+// the walk most often comes to stand as it does; a piece is used where it started as the walk
+// stands at its start, and is walked again in place where it did not.
+
+struct State {
+    ScriptLines::Tail script;
+    std::u16string cuFaction, cuRegion;
+    bool operator==(const State&) const = default;
+};
+
+// Where the walk stands, once every line that may go has gone.
+State Settle(Walk& w) { return {w.Script.Settle(), w.cuFaction, w.cuRegion}; }
+
+struct Piece {
+    int from = 0, to = 0;
+    // As walked ahead:
+    bool made = false;  // to its end, without a failure
+    State start, end;
+    long long sentBefore = 0;  // lines handed on at its start
+    long long peak = 0;        // the most lines counted after those, at a test of the limit
+    std::string bytes;         // the lines it handed on
+    long long lines = 0;
+    int stop = -1;  // the row in it that ended the sheet
+};
+
+std::atomic<int> gPieceRows{8192}, gPieceOverlap{64}, gLeastPieces{4};
+std::atomic<int> gPiecesUsed{0}, gPiecesAgain{0};
+
+constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 4;
+
+// Walks piece p ahead into out, whose bytes go on in `reuse`.
+void MakeAhead(const Sheet& rows, int first, Walker& walker, OutputWriter& out, Piece& p, std::string reuse) {
+    try {
+        out.DropBytes();
+        Walk w{ScriptLines(out, kNoLimit), {}, {}};
+        if (walker.Rows(rows, std::max(first, p.from - gPieceOverlap), p.from, false, w) >= 0) return;
+        p.start = Settle(w);
+        p.sentBefore = out.Count();
+        out.DropBytes();  // the walk before the piece hands these on
+        w.Script.ResetPeak();
+        p.stop = walker.Rows(rows, p.from, p.to, false, w);
+        p.end = Settle(w);
+        p.peak = w.Script.Peak() - p.sentBefore;
+        p.lines = out.Count() - p.sentBefore;
+        p.bytes = out.TakeBytes(std::move(reuse));
+        p.made = true;
+    } catch (...) {
+        // The piece is walked again in place, where a failure is the run's own.
+    }
+}
+
+// Whether the walk, standing at `now` with `sent` lines handed on, would go on as the piece did.
+bool GoesOnAs(const Piece& p, const State& now, long long sent, long long limit) {
+    return p.made && p.start == now &&
+           // The tidy asks whether a script with a line to space has another: the same answer
+           // where lines went before both walks, or before neither.
+           (sent == 0) == (p.sentBefore == 0) && sent + p.peak < limit;
+}
+
+// The threads that walk pieces ahead, at most a few pieces beyond the one the walk is at.
+class Ahead {
+public:
+    Ahead(const Sheet& rows, const Columns& columns, int first, std::vector<Piece>& pieces, unsigned threads)
+        : rows_(rows),
+          columns_(columns),
+          first_(first),
+          pieces_(pieces),
+          ready_(pieces.size(), 0),
+          window_(2 * threads) {
+        for (unsigned t = 0; t < threads; ++t) try {
+                threads_.push_back(SideThread([this] { Work(); }));
+            } catch (const std::system_error&) {
+                break;  // fewer threads
+            }
+    }
+    ~Ahead() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // Piece k, once walked ahead (not made where no thread could start).
+    const Piece& Wait(size_t k) {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return threads_.empty() || ready_[k]; });
+        return pieces_[k];
+    }
+    // The walk is past piece k; its memory is used again.
+    void Done(size_t k) {
+        {
+            std::lock_guard lock(m_);
+            spare_.push_back(std::move(pieces_[k].bytes));
+            done_ = k + 1;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void Work() {
+        // Into memory of its own, used again from piece to piece: fresh memory costs more here
+        // than the walk.
+        Walker walker(columns_);
+        OutputWriter out{OutputWriter::InMemory{}};
+        for (;;) {
+            size_t k;
+            std::string reuse;
+            {
+                std::unique_lock lock(m_);
+                changed_.wait(lock, [&] { return stop_ || next_ >= pieces_.size() || next_ < done_ + window_; });
+                if (stop_ || next_ >= pieces_.size()) return;
+                k = next_++;
+                if (!spare_.empty()) {
+                    reuse = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            MakeAhead(rows_, first_, walker, out, pieces_[k], std::move(reuse));
+            {
+                std::lock_guard lock(m_);
+                ready_[k] = 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const Sheet& rows_;
+    const Columns& columns_;
+    const int first_;
+    std::vector<Piece>& pieces_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::vector<char> ready_;
+    std::vector<std::string> spare_;
+    size_t next_ = 0, done_ = 0;  // the next piece to walk ahead; the pieces the walk is past
+    const size_t window_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The pieces of the rows from `first` on, where the sheet is long enough to be walked so.
+std::vector<Piece> Pieces(const Sheet& rows, int first) {
+    const long long size = gPieceRows, count = rows.Count();
+    if (first < 0 || size <= 0 || std::thread::hardware_concurrency() < 2 || count - first < size * gLeastPieces)
+        return {};
+    std::vector<Piece> pieces;
+    for (long long from = first; from < count; from += size) {
+        Piece& p = pieces.emplace_back();
+        p.from = static_cast<int>(from);
+        p.to = static_cast<int>(std::min(count, from + size));
+    }
+    return pieces;
+}
+
+// The script's name as the rows from `from` to before `to` give it: the last naming row before
+// a row that ends the sheet, and whether one does.
+struct NameScan {
+    bool named = false, ended = false;
+    std::u16string name;
+};
+NameScan ScanNames(const Sheet& rows, int from, int to, const Columns& columns) {
+    NameScan scan;
+    std::u16string param;
+    // A row is read only as far as the Alias, and the Param0 of a naming row.
+    scan.ended = ForEachRow(rows, from, to, false, [&](std::u16string_view row) {
+                     if (!TheDispatcher().NamesScript(FieldOf(row, columns.Alias))) return;
+                     scan.name.assign(Semicolons(FieldOf(row, columns.Param0), param));
+                     scan.named = true;
+                 }) >= 0;
+    return scan;
+}
+
+// The name the walk ends with, where the sheet gives one; `parts` parts of the rows looked at at
+// once.
+std::optional<std::u16string> ScriptName(const Sheet& rows, int first, const Columns& columns, size_t parts) {
+    const long long count = rows.Count(), size = count - first;
+    if (first < 0 || size < static_cast<long long>(parts)) parts = 1;
+    const auto bound = [&](size_t k) {
+        return static_cast<int>(first + size * static_cast<long long>(k) / static_cast<long long>(parts));
+    };
+    std::vector<NameScan> scans(parts);
+    InParts(parts, [&](size_t k) { scans[k] = ScanNames(rows, bound(k), bound(k + 1), columns); });
+    std::optional<std::u16string> name;
+    for (NameScan& scan : scans) {
+        if (scan.named) name = std::move(scan.name);
+        if (scan.ended) break;
+    }
+    return name;
+}
+
+// Walks the rows from `first` on into w, whose lines go to out, with `ahead`'s pieces where they
+// go on as the walk would.
+void WalkPieces(const Sheet& rows, const Columns& columns, int first, Walk& w, OutputWriter& out, long long limit,
+                std::vector<Piece>& pieces, Ahead* ahead) {
+    Walker walker(columns);
+    if (!ahead) {
+        walker.Rows(rows, first, rows.Count(), true, w);
+        return;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& p = ahead->Wait(k);
+        const State now = Settle(w);  // before the count, which it changes
+        int stop;
+        if (GoesOnAs(p, now, out.Count(), limit)) {
+            w.Script.Continue(p.end.script);
+            w.cuFaction = p.end.cuFaction;
+            w.cuRegion = p.end.cuRegion;
+            out.AddEncoded(p.bytes, p.lines);
+            WalkedRows(p.to - 1);
+            stop = p.stop;
+            ++gPiecesUsed;
+        } else {
+            stop = walker.Rows(rows, p.from, p.to, true, w);
+            ++gPiecesAgain;
+        }
+        ahead->Done(k);
+        if (stop >= 0) return;
     }
 }
 
@@ -507,8 +788,10 @@ ScriptLines::ScriptLines(OutputWriter& out, long long limit) : lines_(out, limit
     lines_.Hold();
 }
 
-void ScriptLines::Room() const {
-    if (Count() >= limit_) ThrowOutputTooLarge(MaxOutputLines());
+void ScriptLines::Room() {
+    const long long n = Count();
+    peak_ = std::max(peak_, n);
+    if (n >= limit_) ThrowOutputTooLarge(MaxOutputLines());
 }
 
 void ScriptLines::Add(const std::u16string_view* parts, size_t count) {
@@ -569,6 +852,19 @@ void ScriptLines::WriteWideAnchor() {
     wide_ = false;
 }
 
+ScriptLines::Tail ScriptLines::Settle() {
+    lines_.SendSettled();
+    return {lines_.Waits(), hasAnchor_, wide_, wide_ ? wideAnchor_ : std::u16string(), nulls_};
+}
+
+void ScriptLines::Continue(const Tail& t) {
+    lines_.WaitWith(t.waiting);
+    hasAnchor_ = t.hasAnchor;
+    wide_ = t.wide;
+    wideAnchor_ = t.wideAnchor;
+    nulls_ = t.nulls;
+}
+
 void ScriptLines::WriteHeld() {
     if (wide_) WriteWideAnchor();
     lines_.Send();
@@ -580,20 +876,20 @@ void ScriptLines::WriteHeld() {
 
 void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& settings, RunContext& ctx) {
     using namespace scenario;
-    static const Dispatcher dispatcher;
     const Columns columns(settings);
     const int headers = Number(settings.ed_NumOfHeadersCol_OOB);
+    gPiecesUsed = 0;
+    gPiecesAgain = 0;
+    // A long sheet's pieces are walked ahead from now on, while the name is found.
+    std::vector<Piece> pieces = Pieces(rows, headers);
+    const unsigned threads = pieces.empty() ? 1 : std::min(std::thread::hardware_concurrency() - 1, 4u);
+    std::optional<Ahead> ahead;
+    if (!pieces.empty()) ahead.emplace(rows, columns, headers, pieces, threads);
 
     // The name the walk ends with, found first so that the script is written as it is made.
-    std::u16string FileName = settings.edFileName_OOB;
-    bool nameFromSheet = false;
-    std::u16string param;
-    // This walk reads a row only as far as the Alias, and the Param0 of a naming row.
-    ForEachRow(rows, headers, false, [&](std::u16string_view row) {
-        if (!dispatcher.NamesScript(FieldOf(row, columns.Alias))) return;
-        FileName.assign(Semicolons(FieldOf(row, columns.Param0), param));
-        nameFromSheet = true;
-    });
+    const std::optional<std::u16string> sheetName = ScriptName(rows, headers, columns, threads);
+    const bool nameFromSheet = sheetName.has_value();
+    const std::u16string FileName = sheetName.value_or(settings.edFileName_OOB);
     // A name from the sheet is used only when it looks like a script or include file. One that
     // is not a plain file name fails after the walk.
     const bool useSheetName = Pos(u"sct"sv, FileName) > 0 || Pos(u"inc"sv, FileName) > 0;
@@ -601,39 +897,26 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     const bool checkName = useSheetName && nameFromSheet;
     // The tidy after a row may take its last line back: for a moment the script may hold one
     // line more than it may be saved with.
-    Walk w{ScriptLines(checkName ? ctx.StreamNamedBySheet(name, kDefaultScriptName) : ctx.Stream(name),
-                       std::max(MaxOutputLines(), 0LL) + 1),
-           {},
-           {}};
-
-    Row r;
-    RowFields f;
-    const int last = columns.Last();
-    ForEachRow(rows, headers, true, [&](std::u16string_view row) {
-        f.Split(row, last);
-        ReadRow(f, columns, r);
-        if (!EqualBytes(r.Faction, w.cuFaction) && !IsNull(r.Faction)) {
-            w.cuFaction = r.Faction;
-            AddEmpty(w);
-            Add(w, {u"SelectFaction = "sv, r.Faction});
-            if (!IsNull(r.Param4)) Add(w, {u"SelectRegion = "sv, r.Param4});
-        }
-        if (!EqualBytes(r.Region, w.cuRegion) && !IsNull(r.Region) && !r.Region.empty() &&
-            !EqualBytes(r.key, u"STARTEVENT"sv)) {
-            w.cuRegion = r.Region;
-            AddEmpty(w);
-            Add(w, {u"SelectRegion = "sv, r.Region});
-        }
-
-        if (const Command* c = dispatcher.Find(r.key)) RunCommand(*c, r, w);
-        else Add(w, {u"  "sv, r.Alias, u" = "sv, r.Param0});
-
-        w.Script.EndRow();
-    });
+    const long long limit = std::max(MaxOutputLines(), 0LL) + 1;
+    OutputWriter& out = checkName ? ctx.StreamNamedBySheet(name, kDefaultScriptName) : ctx.Stream(name);
+    Walk w{ScriptLines(out, limit), {}, {}};
+    WalkPieces(rows, columns, headers, w, out, limit, pieces, ahead ? &*ahead : nullptr);
     w.Script.WriteHeld();
 
     if (checkName) RequirePlainFileName(name);
 }
+
+namespace scenario {
+
+void SetPieces(int rows, int overlap, int least) {
+    gPieceRows = rows;
+    gPieceOverlap = overlap;
+    gLeastPieces = least;
+}
+
+PieceCounts LastPieces() { return {gPiecesUsed, gPiecesAgain}; }
+
+}  // namespace scenario
 
 namespace {
 

@@ -79,8 +79,24 @@ public:
     // Writes the lines that waited.
     void WriteHeld();
 
+    // ---- For a script made in pieces: what later rows may still change.
+    struct Tail {
+        ByteLines::Waiting waiting;
+        bool hasAnchor = false, wide = false;
+        std::u16string wideAnchor;
+        size_t nulls = 0;
+        bool operator==(const Tail&) const = default;
+    };
+    // Hands on the lines that may go; what is left waits in the tail.
+    Tail Settle();
+    // Goes on from a tail of another script, in place of its own.
+    void Continue(const Tail& t);
+    // The most lines counted at a test of the limit since ResetPeak.
+    long long Peak() const { return peak_; }
+    void ResetPeak() { peak_ = 0; }
+
 private:
-    void Room() const;
+    void Room();
     bool StartsEvent() const;
     // Out of line, so that Add stays small.
     [[gnu::noinline]] void AddWide(const std::u16string_view* parts, size_t count);
@@ -92,6 +108,7 @@ private:
     bool wide_ = false;  // the anchor is wideAnchor_, and only lines after it wait as bytes
     std::u16string wideAnchor_;
     size_t nulls_ = 0;  // "NULL = NULL" lines after the anchor
+    long long peak_ = 0;
 };
 
 struct Walk {
@@ -132,6 +149,15 @@ void WinParams(Row& r, Walk& w);
 void LooseParams(Row& r, Walk& w);
 void LooseParamsVP(Row& r, Walk& w);
 void WinParamsVP(Row& r, Walk& w);
+
+// For tests: a sheet of at least `least` pieces of `rows` rows (none for 0) is walked in those
+// pieces, each made ahead from `overlap` rows before its start; what became of the pieces of the
+// last run, beyond the first.
+void SetPieces(int rows, int overlap, int least);
+struct PieceCounts {
+    int used = 0, walkedAgain = 0;
+};
+PieceCounts LastPieces();
 
 // Creation blocks.
 void GroupRow(Row& r, Walk& w);

@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "Failure.h"
+#include "Parts.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -210,7 +211,7 @@ void WriteAtomic(std::u16string_view path, std::string_view bytes) {
 // last flush, which reports it (a failed flush may not be reported again).
 class AtomicFile::WriteBehind {
 public:
-    explicit WriteBehind(intptr_t handle) : handle_(handle), thread_([this] { Run(); }) {}
+    explicit WriteBehind(intptr_t handle) : handle_(handle), thread_(SideThread([this] { Run(); })) {}
     ~WriteBehind() { Stop(); }
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
@@ -233,12 +234,6 @@ public:
 
 private:
     void Run() {
-#ifndef _WIN32
-        // The command line's signals stay with the threads that save.
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, nullptr);
-#endif
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return pending_ || stop_; });
@@ -333,19 +328,11 @@ size_t FileReader::ReadFresh(char* buf, size_t size) {
             p.got += static_cast<size_t>(n);
         }
     };
-    std::vector<std::thread> threads;
     for (size_t k = 0; k < parts; ++k) {
         part[k].from = std::min(size, k * each);
         part[k].to = k + 1 == parts ? size : std::min(size, (k + 1) * each);
-        if (k == 0) continue;
-        try {
-            threads.emplace_back(readPart, std::ref(part[k]));
-        } catch (const std::system_error&) {
-            readPart(part[k]);  // no thread to spare
-        }
     }
-    readPart(part[0]);
-    for (std::thread& t : threads) t.join();
+    InParts(parts, [&](size_t k) { readPart(part[k]); });
     // What a read from the start would have given: up to where the file ended.
     size_t done = 0;
     for (const Part& p : part) {

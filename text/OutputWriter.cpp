@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <utility>
 
 namespace rs {
 
@@ -21,6 +22,11 @@ long long OutputWriter::MaxLines() { return gMaxLines; }
 
 OutputWriter::OutputWriter(InTempFolder name) : OutputWriter(std::u16string()) {
     tempName_ = std::move(name);
+    limit_ = std::numeric_limits<long long>::max();
+}
+
+OutputWriter::OutputWriter(InMemory) : OutputWriter(std::u16string()) {
+    inMemory_ = true;
     limit_ = std::numeric_limits<long long>::max();
 }
 
@@ -49,6 +55,10 @@ void OutputWriter::Flush() {
     const std::string_view bytes(buf_.get(), used_);
     used_ = 0;
     if (failure_) return;  // the run fails at TakeFile; the lines are only counted
+    if (inMemory_) {
+        memory_.append(bytes);
+        return;
+    }
     try {
         if (tempName_) {
             if (!tempFile_) tempFile_ = std::make_unique<files::NewTempFile>(tempName_->stem, tempName_->ext);
@@ -106,6 +116,24 @@ void OutputWriter::AddLines(std::string_view ascii, long long lines) {
         Add(line);
         at = end + 2;
     }
+}
+
+void OutputWriter::AddEncoded(std::string_view bytes, long long lines) {
+    if (limit_ - count_ < lines) ThrowOutputTooLarge(limit_);
+    std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
+    used_ += bytes.size();
+    count_ += lines;
+}
+
+std::string OutputWriter::TakeBytes(std::string reuse) {
+    Flush();
+    reuse.clear();
+    return std::exchange(memory_, std::move(reuse));
+}
+
+void OutputWriter::DropBytes() {
+    Flush();
+    memory_.clear();
 }
 
 void OutputWriter::Restart(std::u16string path) {

@@ -26,6 +26,10 @@ public:
         std::u16string stem, ext;
     };
     explicit OutputWriter(InTempFolder name);
+    // Lines kept in memory, with no file and no cap: a piece of an output made ahead of its place
+    // on another thread. TakeBytes hands them on.
+    struct InMemory {};
+    explicit OutputWriter(InMemory);
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
@@ -55,6 +59,12 @@ public:
     // Lines the caller made: `ascii` is `lines` whole lines of ASCII characters as their bytes, each
     // ended by CR LF (the last one too). The same bytes and count as adding them one at a time.
     void AddLines(std::string_view ascii, long long lines);
+    // Lines another writer of the same page encoded (TakeBytes): `bytes` is `lines` whole lines.
+    void AddEncoded(std::string_view bytes, long long lines);
+    // In memory: the bytes of the lines added since they were last taken or dropped; the writer
+    // goes on in `reuse`, emptied (its room kept), and Count goes on.
+    std::string TakeBytes(std::string reuse = {});
+    void DropBytes();
     long long Count() const { return count_; }
     // Lines it may take while the walk runs (a script that takes a line back may go one over);
     // TakeFile still fails beyond the cap.
@@ -92,6 +102,8 @@ private:
     std::unique_ptr<files::AtomicFile> file_;
     std::optional<InTempFolder> tempName_;  // a file in the temporary folder, not committed
     std::unique_ptr<files::NewTempFile> tempFile_;
+    bool inMemory_ = false;
+    std::string memory_;
     std::exception_ptr failure_;
     long long count_ = 0;
     long long limit_;

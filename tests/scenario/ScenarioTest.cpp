@@ -1,8 +1,11 @@
 // The scenario script end to end: a sheet through the registry and the frame to the saved file.
+#include "generators/ScenarioScript.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <thread>
 
 using namespace rs;
 using rs::test::Crlf;
@@ -591,6 +594,100 @@ TEST(ScenarioScript, OutputFileName) {
             EXPECT_TRUE(RanCleanly(t));
             EXPECT_EQ(t.Names(), std::vector<std::string>{c.file});
         }
+    }
+}
+
+// A long sheet is walked in pieces on other threads, and a piece is used only where it goes on
+// as the walk would: the script is the one a single walk makes, whatever rows meet at a seam.
+TEST(ScenarioScript, PiecesMakeTheScriptOfOneWalk) {
+    // Rows that change what later rows write: factions and regions, events, lines the tidy takes
+    // back, lines of other characters, an include, comments, blank rows.
+    const std::vector<std::string> palette = {
+        C({.Faction = "FRA", .Alias = "FOO", .Param0 = "1"}),
+        C({.Faction = "GER", .Alias = "FOO", .Param0 = "2", .Region = "R1"}),
+        C({.Alias = "FOO", .Param0 = "3", .Region = "R2"}),
+        C({.Name = "Ev", .Alias = "STARTEVENT", .Param0 = "1", .Region = "R4"}),
+        C({.Alias = "ENDEVENT"}),
+        C({.Alias = "NULL", .Param0 = "NULL"}),
+        C({.Alias = "CONDITIONS"}),
+        C({.Faction = "FRA", .Alias = "INCLUDE", .Param0 = "x.inc"}),
+        C({.Alias = "Caf\u00E9", .Param0 = "\u00E9t\u00E9"}),
+        C({.Faction = "ITA", .Name = "Armee", .Alias = "GROUP", .Param0 = "LAND", .Region = "R3"}),
+        C({.Alias = "uni_Inf", .Param0 = "4", .Arrival = "2"}),
+        C({.Alias = "SCRIPTNAME", .Param0 = "x.txt"}),
+        C({.Alias = "SCRIPTNAME", .Param0 = "a.inc"}),
+        C({.Alias = "SCENNAME", .Param0 = "b.sct"}),
+        "// note",
+        "  ",
+    };
+    // Without factions and regions, where a seam tells the walks apart by the lines the tidy
+    // holds and by how many lines went before.
+    const std::vector<std::string> quiet = {
+        C({.Alias = "FOO", .Param0 = "1"}),
+        C({.Name = "Ev", .Alias = "STARTEVENT", .Param0 = "1"}),
+        C({.Alias = "MyStartEvent", .Param0 = "1"}),
+        C({.Alias = "NULL", .Param0 = "NULL"}),
+        C({.Alias = "Caf\u00E9", .Param0 = "\u00E9t\u00E9"}),
+        "// note",
+        "",
+    };
+    std::mt19937 random(17);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    // Pieces of 7 rows begin at rows 2, 9, 16...; here a walk from a few rows early does not know
+    // how many lines went before, and a line with StartEvent gets an empty line before it only
+    // after others.
+    const std::string foo = C({.Alias = "FOO", .Param0 = "1"}), ev = C({.Alias = "MyStartEvent", .Param0 = "1"});
+    std::vector<std::vector<std::string>> sheets = {
+        {"h", "h", foo, foo, foo, "//", "//", "//", "//", ev, foo},
+        {"h", "h", foo, "//", "//", "//", "//", "//", "//", ev, foo},
+        {"h", "h", C({.Faction = "FRA", .Alias = "FOO"}), foo, foo, foo, foo, foo, foo, foo, foo, foo, foo, foo, foo,
+         foo, C({.Faction = "FRA", .Alias = "FOO"})},
+        // The name is found in parts of the sheet too: none after the row that ends it counts.
+        {"h", "h", C({.Alias = "SCRIPTNAME", .Param0 = "a.inc"}), foo, foo, foo, foo, foo, foo, ";;", foo, foo,
+         C({.Alias = "SCENNAME", .Param0 = "b.sct"}), foo, foo, foo},
+    };
+    for (int sheet = 0; sheet < 60; ++sheet) {
+        std::vector<std::string>& lines = sheets.emplace_back(std::vector<std::string>{"h", "h"});
+        for (size_t left = 40 + pick(300); left > 0; --left) {
+            // Runs of a row too, so that pieces begin within them, and whole pieces write nothing.
+            const std::vector<std::string>& rows = sheet % 2 ? quiet : palette;
+            const std::string& row = rows[pick(rows.size())];
+            for (size_t n = pick(4) == 0 ? 1 + pick(30) : 1; n > 0; --n) lines.push_back(row);
+        }
+        if (sheet % 6 == 5) lines.insert(lines.begin() + 2 + static_cast<long>(pick(lines.size() - 2)), ";;end");
+    }
+    rs::scenario::PieceCounts seen;
+    for (size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+        SCOPED_TRACE("sheet " + std::to_string(sheet));
+        const std::vector<std::string>& lines = sheets[sheet];
+        rs::scenario::SetPieces(0, 0, 0);
+        const auto whole = Translate(lines);
+        // A cap that falls among the lines, on every third sheet: the run fails, or not, alike.
+        const long long cap = sheet % 3 == 2 ? 1 + static_cast<long long>(pick(lines.size())) : 50000000;
+        SetMaxOutputLines(cap);
+        const auto capped = Translate(lines);
+        SetMaxOutputLines(50000000);
+        for (const int overlap : {0, 3, 20}) {
+            rs::scenario::SetPieces(7, overlap, 1);
+            const auto pieces = Translate(lines);
+            EXPECT_EQ(pieces.status, whole.status) << overlap;
+            EXPECT_EQ(pieces.report.errors, whole.report.errors) << overlap;
+            EXPECT_EQ(pieces.files, whole.files) << overlap;
+            SetMaxOutputLines(cap);
+            const auto piecesCapped = Translate(lines);
+            EXPECT_EQ(piecesCapped.report.errors, capped.report.errors) << overlap;
+            EXPECT_EQ(piecesCapped.files, capped.files) << overlap;
+            SetMaxOutputLines(50000000);
+            seen.used += rs::scenario::LastPieces().used;
+            seen.walkedAgain += rs::scenario::LastPieces().walkedAgain;
+        }
+        SetMaxOutputLines(50000000);
+    }
+    rs::scenario::SetPieces(8192, 64, 4);
+    std::printf("pieces used %d, walked again %d\n", seen.used, seen.walkedAgain);
+    if (std::thread::hardware_concurrency() >= 2) {  // else no piece is walked ahead
+        EXPECT_GT(seen.used, 0);
+        EXPECT_GT(seen.walkedAgain, 0);
     }
 }
 
