@@ -591,16 +591,18 @@ constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 4;
 void MakeAhead(const Sheet& rows, int first, Walker& walker, OutputWriter& out, Piece& p, std::string reuse) {
     try {
         out.DropBytes();
+        const long long before = out.Count();  // the writer's count goes on from piece to piece
         Walk w{ScriptLines(out, kNoLimit), {}, {}};
         if (walker.Rows(rows, std::max(first, p.from - gPieceOverlap), p.from, false, w) >= 0) return;
         p.start = Settle(w);
-        p.sentBefore = out.Count();
+        const long long start = out.Count();
+        p.sentBefore = start - before;
         out.DropBytes();  // the walk before the piece hands these on
         w.Script.ResetPeak();
         p.stop = walker.Rows(rows, p.from, p.to, false, w);
         p.end = Settle(w);
-        p.peak = w.Script.Peak() - p.sentBefore;
-        p.lines = out.Count() - p.sentBefore;
+        p.peak = w.Script.Peak() - start;
+        p.lines = out.Count() - start;
         p.bytes = out.TakeBytes(std::move(reuse));
         p.made = true;
     } catch (...) {
