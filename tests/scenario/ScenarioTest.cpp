@@ -636,12 +636,15 @@ TEST(ScenarioScript, PiecesMakeTheScriptOfOneWalk) {
     // Pieces of 7 rows begin at rows 2, 9, 16...; here a walk from a few rows early does not know
     // how many lines went before, and a line with StartEvent gets an empty line before it only
     // after others.
-    const std::string foo = C({.Alias = "FOO", .Param0 = "1"}), ev = C({.Alias = "MyStartEvent", .Param0 = "1"});
+    const std::string foo = C({.Alias = "FOO", .Param0 = "1"}), ev = C({.Alias = "MyStartEvent", .Param0 = "1"}),
+                      nulls = C({.Alias = "NULL", .Param0 = "NULL"});
     std::vector<std::vector<std::string>> sheets = {
         {"h", "h", foo, foo, foo, "//", "//", "//", "//", ev, foo},
         {"h", "h", foo, "//", "//", "//", "//", "//", "//", ev, foo},
         {"h", "h", C({.Faction = "FRA", .Alias = "FOO"}), foo, foo, foo, foo, foo, foo, foo, foo, foo, foo, foo, foo,
          foo, C({.Faction = "FRA", .Alias = "FOO"})},
+        // The script's only line, held by the tidy across the seam.
+        {"h", "h", ev, nulls, nulls, nulls, nulls, nulls, nulls, nulls, foo},
         // The name is found in parts of the sheet too: none after the row that ends it counts.
         {"h", "h", C({.Alias = "SCRIPTNAME", .Param0 = "a.inc"}), foo, foo, foo, foo, foo, foo, ";;", foo, foo,
          C({.Alias = "SCENNAME", .Param0 = "b.sct"}), foo, foo, foo},
