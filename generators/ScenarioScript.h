@@ -151,8 +151,8 @@ void LooseParamsVP(Row& r, Walk& w);
 void WinParamsVP(Row& r, Walk& w);
 
 // For tests: a sheet of at least `least` pieces of `rows` rows (none for 0) is walked in those
-// pieces, each made ahead from `overlap` rows before its start; what became of the pieces of the
-// last run, beyond the first.
+// pieces, each walked ahead from `overlap` rows before its start; what became of the pieces of the
+// last run.
 void SetPieces(int rows, int overlap, int least);
 struct PieceCounts {
     int used = 0, walkedAgain = 0;
