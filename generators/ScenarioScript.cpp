@@ -7,17 +7,17 @@
 #include "text/Simd.h"
 
 #include <algorithm>
-#include <thread>
-#include <system_error>
-#include <optional>
-#include <mutex>
-#include <limits>
-#include <condition_variable>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -569,6 +569,12 @@ struct State {
 
 // Where the walk stands, once every line that may go has gone.
 State Settle(Walk& w) { return {w.Script.Settle(), w.cuFaction, w.cuRegion}; }
+// The walk goes on from where another one stood.
+void Continue(Walk& w, const State& s) {
+    w.Script.Continue(s.script);
+    w.cuFaction = s.cuFaction;
+    w.cuRegion = s.cuRegion;
+}
 
 struct Piece {
     int from = 0, to = 0;
@@ -621,12 +627,12 @@ bool GoesOnAs(const Piece& p, const State& now, long long sent, long long limit)
 // The threads that walk pieces ahead, at most a few pieces beyond the one the walk is at.
 class Ahead {
 public:
-    Ahead(const Sheet& rows, const Columns& columns, int first, std::vector<Piece>& pieces, unsigned threads)
+    Ahead(const Sheet& rows, const Columns& columns, int first, std::vector<Piece> pieces, unsigned threads)
         : rows_(rows),
           columns_(columns),
           first_(first),
-          pieces_(pieces),
-          ready_(pieces.size(), 0),
+          pieces_(std::move(pieces)),
+          ready_(pieces_.size(), 0),
           window_(2 * threads) {
         for (unsigned t = 0; t < threads; ++t) try {
                 threads_.push_back(SideThread([this] { Work(); }));
@@ -645,6 +651,7 @@ public:
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
 
+    size_t Count() const { return pieces_.size(); }
     // Piece k, once walked ahead (not made where no thread could start).
     const Piece& Wait(size_t k) {
         std::unique_lock lock(m_);
@@ -692,7 +699,7 @@ private:
     const Sheet& rows_;
     const Columns& columns_;
     const int first_;
-    std::vector<Piece>& pieces_;
+    std::vector<Piece> pieces_;
     std::mutex m_;
     std::condition_variable changed_;
     std::vector<char> ready_;
@@ -756,20 +763,18 @@ std::optional<std::u16string> ScriptName(const Sheet& rows, int first, const Col
 // Walks the rows from `first` on into w, whose lines go to out, with `ahead`'s pieces where they
 // go on as the walk would.
 void WalkPieces(const Sheet& rows, const Columns& columns, int first, Walk& w, OutputWriter& out, long long limit,
-                std::vector<Piece>& pieces, Ahead* ahead) {
+                Ahead* ahead) {
     Walker walker(columns);
     if (!ahead) {
         walker.Rows(rows, first, rows.Count(), true, w);
         return;
     }
-    for (size_t k = 0; k < pieces.size(); ++k) {
+    for (size_t k = 0; k < ahead->Count(); ++k) {
         const Piece& p = ahead->Wait(k);
         const State now = Settle(w);  // before the count, which it changes
         int stop;
         if (GoesOnAs(p, now, out.Count(), limit)) {
-            w.Script.Continue(p.end.script);
-            w.cuFaction = p.end.cuFaction;
-            w.cuRegion = p.end.cuRegion;
+            Continue(w, p.end);
             out.AddEncoded(p.bytes, p.lines);
             WalkedRows(p.to - 1);
             stop = p.stop;
@@ -886,7 +891,7 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     std::vector<Piece> pieces = Pieces(rows, headers);
     const unsigned threads = pieces.empty() ? 1 : std::min(std::thread::hardware_concurrency() - 1, 4u);
     std::optional<Ahead> ahead;
-    if (!pieces.empty()) ahead.emplace(rows, columns, headers, pieces, threads);
+    if (!pieces.empty()) ahead.emplace(rows, columns, headers, std::move(pieces), threads);
 
     // The name the walk ends with, found first so that the script is written as it is made.
     const std::optional<std::u16string> sheetName = ScriptName(rows, headers, columns, threads);
@@ -902,7 +907,7 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     const long long limit = std::max(MaxOutputLines(), 0LL) + 1;
     OutputWriter& out = checkName ? ctx.StreamNamedBySheet(name, kDefaultScriptName) : ctx.Stream(name);
     Walk w{ScriptLines(out, limit), {}, {}};
-    WalkPieces(rows, columns, headers, w, out, limit, pieces, ahead ? &*ahead : nullptr);
+    WalkPieces(rows, columns, headers, w, out, limit, ahead ? &*ahead : nullptr);
     w.Script.WriteHeld();
 
     if (checkName) RequirePlainFileName(name);

@@ -101,12 +101,7 @@ void OutputWriter::Encode(std::initializer_list<std::u16string_view> parts, bool
 }
 
 void OutputWriter::AddLines(std::string_view ascii, long long lines) {
-    if (asciiSame_ && limit_ - count_ >= lines) {
-        std::copy(ascii.begin(), ascii.end(), Room(ascii.size()));
-        used_ += ascii.size();
-        count_ += lines;
-        return;
-    }
+    if (asciiSame_ && limit_ - count_ >= lines) return AddEncoded(ascii, lines);
     // Near the cap, or in a page that does not write ASCII as its bytes: a line at a time.
     std::u16string line;
     for (size_t at = 0; at < ascii.size();) {
