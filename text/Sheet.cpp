@@ -2,11 +2,14 @@
 
 #include "Failure.h"
 #include "Files.h"
+#include "Parts.h"
 #include "Simd.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace rs {
 
@@ -26,35 +29,89 @@ std::unique_ptr<char16_t[]> UnitBuffer(size_t bytes) {
 
 }  // namespace
 
-void Sheet::Starts::Reserve(size_t lines, uint64_t total) {
+void Sheet::Starts::Allocate(size_t size, uint64_t total) {
     large_ = total > UINT32_MAX;
-    if (large_) big_.reserve(lines);
-    else small_.reserve(lines);
+    size_ = size;
+    small_.reset(large_ ? nullptr : new uint32_t[size]);
+    big_.reset(large_ ? new uint64_t[size] : nullptr);
 }
+
+namespace {
+
+// each(s) for every line start s that a line end at i, from <= i < to, gives in a text of `end`
+// units: a line starts after an LF, and after a CR that no LF follows.
+template <typename C, typename Each>
+void LineStarts(const C* p, size_t end, size_t from, size_t to, Each&& each) {
+    size_t i = from;
+    if constexpr (sizeof(C) == 1) {
+        for (; i + 64 <= to && i + 64 < end; i += 64) {  // the byte after the block tells about a CR at its end
+            uint64_t cr, lf;
+            simd::LineEnds64(p + i, cr, lf);
+            const uint64_t lfNext = lf >> 1 | static_cast<uint64_t>(p[i + 64] == '\n') << 63;
+            for (uint64_t e = lf | (cr & ~lfNext); e; e &= e - 1) each(i + static_cast<size_t>(std::countr_zero(e)) + 1);
+        }
+    }
+    for (; i < to; ++i)
+        if (p[i] == C('\n') || (p[i] == C('\r') && !(i + 1 < end && p[i + 1] == C('\n')))) each(i + 1);
+}
+
+// Parts of a long text are indexed at once: one core scans far below what the memory takes.
+constexpr size_t kIndexPart = size_t(4) << 20, kMostIndexParts = 4;
+
+}  // namespace
 
 template <typename C>
 void Sheet::Index(const C* p, size_t n) {
     starts_ = Starts();
-    if (n == 0) return;
-    // A guess from the first lines, so the index grows about once.
-    const size_t sample = std::min<size_t>(n, 1 << 16);
-    const double ends = static_cast<double>(std::count(p, p + sample, C('\n')) + 1);
-    starts_.Reserve(static_cast<size_t>(static_cast<double>(n) / static_cast<double>(sample) * ends * 1.05) + 2, n);
-    starts_.Push(0);
-    // A line starts after an LF, and after a CR that no LF follows.
-    size_t i = 0;
-    if constexpr (sizeof(C) == 1) {
-        for (; i + 64 < n; i += 64) {  // the byte after the block tells about a CR at its end
-            uint64_t cr, lf;
-            simd::LineEnds64(p + i, cr, lf);
-            const uint64_t lfNext = lf >> 1 | static_cast<uint64_t>(p[i + 64] == '\n') << 63;
-            for (uint64_t e = lf | (cr & ~lfNext); e; e &= e - 1)
-                starts_.Push(i + static_cast<size_t>(std::countr_zero(e)) + 1);
-        }
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::max<size_t>(1, std::min({n / kIndexPart, kMostIndexParts, cores}));
+    const size_t each = (n / parts + 63) & ~size_t(63);  // whole blocks
+    struct Part {
+        size_t from = 0, to = 0, nul = 0, lines = 0;
+    };
+    std::vector<Part> part(parts);
+    for (size_t k = 0; k < parts; ++k) {
+        part[k].from = std::min(n, k * each);
+        part[k].to = k + 1 == parts ? n : std::min(n, (k + 1) * each);
     }
-    for (; i < n; ++i)
-        if (p[i] == C('\n') || (p[i] == C('\r') && !(i + 1 < n && p[i + 1] == C('\n')))) starts_.Push(i + 1);
-    if (starts_[starts_.Size() - 1] < n) starts_.Push(n);  // a last line without a line end
+    // A part ends at its first NUL. Its lines are counted as if the text went on: the NUL is no
+    // line end, so the rule reads the same there.
+    InParts(parts, [&](size_t k) {
+        Part& q = part[k];
+        if constexpr (sizeof(C) == 1) {
+            const void* const nul = std::memchr(p + q.from, '\0', q.to - q.from);
+            q.nul = nul ? static_cast<size_t>(static_cast<const C*>(nul) - p) : q.to;
+        } else {
+            q.nul = static_cast<size_t>(std::find(p + q.from, p + q.to, C('\0')) - p);
+        }
+        LineStarts(p, n, q.from, q.nul, [&](size_t) { ++q.lines; });
+    });
+    // The text ends at its first NUL.
+    size_t end = n;
+    for (Part& q : part) {
+        if (end < q.from) {  // after it
+            q.to = q.from;
+            q.lines = 0;
+            continue;
+        }
+        if (q.nul < q.to) end = q.to = q.nul;
+    }
+    if (end == 0) return;
+    size_t lines = 1;  // the first line's start
+    for (Part& q : part) {
+        const size_t first = lines;
+        lines += q.lines;
+        q.lines = first;  // where its starts go
+    }
+    // Is the last line ended? Its end is then the last start.
+    const bool ended = p[end - 1] == C('\n') || p[end - 1] == C('\r');
+    starts_.Allocate(lines + (ended ? 0 : 1), end);
+    starts_.Set(0, 0);
+    InParts(parts, [&](size_t k) {
+        size_t at = part[k].lines;
+        LineStarts(p, n, part[k].from, part[k].to, [&](size_t s) { starts_.Set(at++, s); });
+    });
+    if (!ended) starts_.Set(lines, end);
 }
 
 Sheet::Sheet(const std::vector<std::u16string>& lines) {
@@ -93,15 +150,14 @@ void Sheet::Take(std::unique_ptr<char16_t[]> data, size_t bytes) {
         if (swap)
             for (size_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>((text[i] << 8) | (text[i] >> 8));
         s.offset_ = 1;
-        s.Index(text, static_cast<size_t>(std::find(text, text + n, u'\0') - text));
+        s.Index(text, n);
     } else {
         const size_t mark = s.encoding_ == Encoding::Utf8 ? 3 : 0;
         s.codec_.emplace(s.encoding_ == Encoding::Utf8 ? std::string("utf-8") : codepage::Ansi());
         s.direct_ = s.codec_->Direct();
         s.offset_ = mark;
         const char* const text = b + mark;
-        const void* nul = std::memchr(text, '\0', bytes - mark);  // the mark is in the bytes
-        s.Index(text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : bytes - mark);
+        s.Index(text, bytes - mark);  // the mark is in the bytes
     }
     s.data_ = std::move(data);
     *this = std::move(s);

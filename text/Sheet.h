@@ -49,25 +49,28 @@ public:
     Encoding encoding() const { return encoding_; }
 
 private:
-    // Line starts, then the end of the text: 4 bytes a line below 4 GiB, else 8.
+    // Line starts, then the end of the text: 4 bytes a line below 4 GiB, else 8. Left unset when
+    // made, so that the threads that fill it are the first to touch its memory.
     class Starts {
     public:
-        void Reserve(size_t lines, uint64_t total);
-        void Push(uint64_t at) {
-            if (large_) big_.push_back(at);
-            else small_.push_back(static_cast<uint32_t>(at));
+        void Allocate(size_t size, uint64_t total);
+        void Set(size_t i, uint64_t at) {
+            if (large_) big_[i] = at;
+            else small_[i] = static_cast<uint32_t>(at);
         }
         uint64_t operator[](size_t i) const { return large_ ? big_[i] : small_[i]; }
-        size_t Size() const { return large_ ? big_.size() : small_.size(); }
+        size_t Size() const { return size_; }
 
     private:
         bool large_ = false;
-        std::vector<uint32_t> small_;
-        std::vector<uint64_t> big_;
+        size_t size_ = 0;
+        std::unique_ptr<uint32_t[]> small_;
+        std::unique_ptr<uint64_t[]> big_;
     };
 
     // Takes a file's bytes, read into a buffer of units (so that UTF-16 needs no second one).
     void Take(std::unique_ptr<char16_t[]> data, size_t bytes);
+    // Indexes the text at p, of n units or up to its first NUL.
     template <typename C>
     void Index(const C* p, size_t n);
     void ReadOther(long long index, std::u16string& into) const;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,6 +24,7 @@ using rs::test::FailureOf;
 using rs::test::PageGuard;
 using rs::test::TempDir;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -145,6 +148,71 @@ TEST(SheetLoad, LargeFilesLoadLikeTheirBytes) {
     EXPECT_EQ(seam.Count(), 2);
     seam.LoadFromBytes(files[4]);
     EXPECT_EQ(AllLines(seam).back(), u"\uFFFD");
+}
+
+// The engine's line rule, one character at a time: the lines of a text up to its first NUL.
+std::vector<std::u16string> LinesOf(std::u16string_view text) {
+    text = text.substr(0, text.find(u'\0'));
+    std::vector<std::u16string> lines;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = std::min(text.find_first_of(u"\r\n"sv, i), text.size());
+        lines.emplace_back(text.substr(i, end - i));
+        i = end + (text.substr(end, 2) == u"\r\n"sv ? 2 : 1);
+    }
+    return lines;
+}
+
+// A long text is indexed in parts at once, up to four (as many as there are cores); whatever
+// the parts, its lines are those of the rule, also where a line end or a NUL meets a seam.
+TEST(SheetLoad, LongTextsSplitAsALineAtATime) {
+    constexpr size_t kUnits = (size_t(16) << 20) + 1000;
+    std::u16string plain(kUnits, u'a');
+    std::mt19937 random(17);
+    for (size_t i = 0; i < kUnits; i += 1 + random() % 90) plain[i] = u";\r\n\n\r"[random() % 5];
+    // Where parts of 2, 3 or 4 meet: each is a whole number of 64-unit blocks.
+    std::vector<size_t> seams;
+    for (size_t parts = 2; parts <= 4; ++parts)
+        for (size_t k = 1; k < parts; ++k) seams.push_back(k * ((kUnits / parts + 63) & ~size_t(63)));
+    struct Case {
+        const char* what;
+        std::function<void(std::u16string&)> change;
+    };
+    const auto atSeams = [&](std::u16string_view before, std::u16string_view after) {
+        return [&seams, before, after](std::u16string& t) {
+            for (const size_t s : seams) {
+                t.replace(s - before.size(), before.size(), before);
+                t.replace(s, after.size(), after);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"CR LF across each seam", atSeams(u"x\r", u"\nx")},
+        {"CR, CR across each seam", atSeams(u"x\r", u"\rx")},
+        {"LF before each seam, CR at the end", [&](std::u16string& t) {
+             atSeams(u"\n", u"x")(t);
+             t.back() = u'\r';
+         }},
+        {"CR LF ends the text", [](std::u16string& t) { t.replace(t.size() - 2, 2, u"\r\n"); }},
+        {"a NUL at a seam", [&](std::u16string& t) { t[seams[4]] = u'\0'; }},
+        {"a NUL after a CR, at a seam", [&](std::u16string& t) { t.replace(seams[3] - 1, 2, u"\r\0"sv); }},
+        {"a NUL in the last part", [](std::u16string& t) { t[t.size() - 100] = u'\0'; }},
+        {"a NUL first", [](std::u16string& t) { t[0] = u'\0'; }},
+    };
+    for (const bool utf16 : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (utf16 ? ", UTF-16" : ""));
+            std::u16string text = plain;
+            c.change(text);
+            const size_t mark = utf16 ? 2 : 0, width = utf16 ? 2 : 1;
+            std::string bytes(mark + width * text.size(), '\0');
+            if (utf16) bytes.replace(0, 2, "\xFF\xFE");
+            for (size_t i = 0; i < text.size(); ++i) bytes[mark + width * i] = static_cast<char>(text[i]);
+            Sheet s;
+            s.LoadFromBytes(bytes);
+            const std::vector<std::u16string> want = LinesOf(text), got = AllLines(s);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want);  // not printed: millions of lines
+        }
 }
 
 // The output cap is the writers': a sheet loads whatever its length.
