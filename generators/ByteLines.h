@@ -30,7 +30,7 @@ public:
 
     // cap: the lines the writer takes before it fails.
     explicit ByteLines(OutputWriter& out, long long cap = OutputWriter::MaxLines())
-        : out_(out), cap_(cap), room_(cap - out.Count()) {}
+        : out_(out), cap_(cap) {}
     ByteLines(const ByteLines&) = delete;
     ByteLines& operator=(const ByteLines&) = delete;
 
@@ -82,10 +82,7 @@ public:
         Pass(line);
     }
     // A line straight to the writer, ahead of any that wait.
-    void Pass(std::u16string_view line) {
-        out_.Add(line);
-        --room_;
-    }
+    void Pass(std::u16string_view line) { out_.Add(line); }
     // Where a line of up to n bytes goes, with kSlack bytes to spare after it; End ends it.
     char* Room(size_t n) {
         if (bytes_.size() - used_ < n + 2 + kSlack) Grow(n + 2 + kSlack);
@@ -159,9 +156,9 @@ public:
     // ---- Handing the lines on.
 
     // Lines that fill a batch go, as do lines over the cap, so that the run fails there as it
-    // would line by line; held lines stay.
+    // would line by line; held lines stay. The writer may have taken lines from elsewhere.
     void Next() {
-        if (used_ >= kBatch || lines_ > room_) Flush();
+        if (used_ >= kBatch || lines_ > cap_ - out_.Count()) Flush();
     }
     // Every line goes, held ones too; lines made after are held when lines are held.
     void Send() {
@@ -193,7 +190,6 @@ public:
         lines_ = w.lines;
         held_ = 0;
         settled_ = 0;
-        room_ = cap_ - out_.Count();
     }
 
 private:
@@ -212,7 +208,6 @@ private:
         used_ -= end;
         last_ = last_ >= end ? last_ - end : 0;
         lines_ -= lines;
-        room_ = cap_ - out_.Count();
     }
     // A value's bytes: a field's from the narrowed row; a text of the script's own as it is.
     char* Narrow(std::u16string_view v, char* o) const {
@@ -244,7 +239,6 @@ private:
 
     OutputWriter& out_;
     const long long cap_;
-    long long room_;     // lines the writer takes before the cap
     std::string bytes_;  // the lines that wait
     size_t used_ = 0;
     size_t last_ = 0;  // where the last line begins

@@ -1,6 +1,8 @@
 // "Setup, Events": the row walk, the keyword dispatch, the one-line commands and the output name.
 #include "ScenarioScript.h"
 
+#include "Pieces.h"
+
 #include "text/Failure.h"
 #include "text/Parts.h"
 #include "text/QMProcUtils.h"
@@ -8,16 +10,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -555,11 +552,8 @@ private:
 
 // ---- A long sheet in pieces ----------------------------------------------------------------
 //
-// From a row on, the script depends only on the rows and on where the walk stands there: the
-// faction and region it selected, and the lines the tidy may still change. So the pieces of a
-// long sheet are walked ahead on other threads, each from a few rows before its start, where
-// the walk most often comes to stand as it does; a piece is used where it started as the walk
-// stands at its start, and is walked again in place where it did not.
+// Where the walk stands: the faction and region it selected, and the lines the tidy may still
+// change. And whether any line went before, which is the one thing the tidy asks of the count.
 
 struct State {
     ScriptLines::Tail script;
@@ -576,44 +570,32 @@ void Continue(Walk& w, const State& s) {
     w.cuRegion = s.cuRegion;
 }
 
-struct Piece {
-    int from = 0, to = 0;
-    // As walked ahead:
-    bool made = false;  // to its end, without a failure
+struct Piece : pieces::Piece {
     State start, end;
     long long sentBefore = 0;  // lines handed on at its start
     long long peak = 0;        // the most lines counted after those, at a test of the limit
-    std::string bytes;         // the lines it handed on
-    long long lines = 0;
-    int stop = -1;  // the row in it that ended the sheet
 };
-
-std::atomic<int> gPieceRows{8192}, gPieceOverlap{64}, gLeastPieces{4};
-std::atomic<int> gPiecesUsed{0}, gPiecesAgain{0};
 
 constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 4;
 
-// Walks piece p ahead into out, whose bytes go on in `reuse`.
-void MakeAhead(const Sheet& rows, int first, Walker& walker, OutputWriter& out, Piece& p, std::string reuse) {
-    try {
-        out.DropBytes();
-        const long long before = out.Count();  // the writer's count goes on from piece to piece
-        Walk w{ScriptLines(out, kNoLimit), {}, {}};
-        if (walker.Rows(rows, std::max(first, p.from - gPieceOverlap), p.from, false, w) >= 0) return;
-        p.start = Settle(w);
-        const long long start = out.Count();
-        p.sentBefore = start - before;
-        out.DropBytes();  // the walk before the piece hands these on
-        w.Script.ResetPeak();
-        p.stop = walker.Rows(rows, p.from, p.to, false, w);
-        p.end = Settle(w);
-        p.peak = w.Script.Peak() - start;
-        p.lines = out.Count() - start;
-        p.bytes = out.TakeBytes(std::move(reuse));
-        p.made = true;
-    } catch (...) {
-        // The piece is walked again in place, where a failure is the run's own.
-    }
+// Walks piece p ahead into memory.
+void MakeAhead(const Sheet& rows, int first, Walker& walker, pieces::Memory& memory, Piece& p,
+               std::vector<std::string>& spare) {
+    memory.Begin();
+    OutputWriter& out = memory[0];
+    const long long before = out.Count();
+    Walk w{ScriptLines(out, kNoLimit), {}, {}};
+    if (walker.Rows(rows, pieces::WalkFrom(p, first), p.from, false, w) >= 0) return;
+    p.start = Settle(w);
+    p.sentBefore = out.Count() - before;
+    memory.Begin();  // the walk before the piece hands these on
+    w.Script.ResetPeak();
+    const long long start = out.Count();
+    p.stop = walker.Rows(rows, p.from, p.to, false, w);
+    p.end = Settle(w);
+    p.peak = w.Script.Peak() - start;
+    memory.End(p, spare);
+    p.made = true;
 }
 
 // Whether the walk, standing at `now` with `sent` lines handed on, would go on as the piece did.
@@ -624,114 +606,10 @@ bool GoesOnAs(const Piece& p, const State& now, long long sent, long long limit)
            (sent == 0) == (p.sentBefore == 0) && sent + p.peak < limit;
 }
 
-// The threads that walk pieces ahead, at most a few pieces beyond the one the walk is at.
-class Ahead {
-public:
-    Ahead(const Sheet& rows, const Columns& columns, int first, std::vector<Piece> pieces, unsigned threads)
-        : rows_(rows),
-          columns_(columns),
-          first_(first),
-          pieces_(std::move(pieces)),
-          ready_(pieces_.size(), 0),
-          window_(2 * threads) {
-        for (unsigned t = 0; t < threads; ++t) try {
-                threads_.push_back(SideThread([this] { Work(); }));
-            } catch (const std::system_error&) {
-                break;  // fewer threads
-            }
-    }
-    ~Ahead() {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-    Ahead(const Ahead&) = delete;
-    Ahead& operator=(const Ahead&) = delete;
-
-    size_t Count() const { return pieces_.size(); }
-    // Piece k, once walked ahead (not made where no thread could start).
-    const Piece& Wait(size_t k) {
-        std::unique_lock lock(m_);
-        changed_.wait(lock, [&] { return threads_.empty() || ready_[k]; });
-        return pieces_[k];
-    }
-    // The walk is past piece k; its memory is used again.
-    void Done(size_t k) {
-        {
-            std::lock_guard lock(m_);
-            spare_.push_back(std::move(pieces_[k].bytes));
-            done_ = k + 1;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    void Work() {
-        // Into memory of its own, used again from piece to piece: fresh memory costs more here
-        // than the walk.
-        Walker walker(columns_);
-        OutputWriter out{OutputWriter::InMemory{}};
-        for (;;) {
-            size_t k;
-            std::string reuse;
-            {
-                std::unique_lock lock(m_);
-                changed_.wait(lock, [&] { return stop_ || next_ >= pieces_.size() || next_ < done_ + window_; });
-                if (stop_ || next_ >= pieces_.size()) return;
-                k = next_++;
-                if (!spare_.empty()) {
-                    reuse = std::move(spare_.back());
-                    spare_.pop_back();
-                }
-            }
-            MakeAhead(rows_, first_, walker, out, pieces_[k], std::move(reuse));
-            {
-                std::lock_guard lock(m_);
-                ready_[k] = 1;
-            }
-            changed_.notify_all();
-        }
-    }
-
-    const Sheet& rows_;
-    const Columns& columns_;
-    const int first_;
-    std::vector<Piece> pieces_;
-    std::mutex m_;
-    std::condition_variable changed_;
-    std::vector<char> ready_;
-    std::vector<std::string> spare_;
-    size_t next_ = 0, done_ = 0;  // the next piece to walk ahead; the pieces the walk is past
-    const size_t window_;
-    bool stop_ = false;
-    std::vector<std::thread> threads_;
-};
-
-// The pieces of the rows from `first` on, where the sheet is long enough to be walked so.
-std::vector<Piece> Pieces(const Sheet& rows, int first) {
-    const long long size = gPieceRows, count = rows.Count();
-    if (first < 0 || size <= 0 || std::thread::hardware_concurrency() < 2 || count - first < size * gLeastPieces)
-        return {};
-    std::vector<Piece> pieces;
-    for (long long from = first; from < count; from += size) {
-        Piece& p = pieces.emplace_back();
-        p.from = static_cast<int>(from);
-        p.to = static_cast<int>(std::min(count, from + size));
-    }
-    return pieces;
-}
-
 // The script's name as the rows from `from` to before `to` give it: the last naming row before
 // a row that ends the sheet, and whether one does.
-struct NameScan {
-    bool named = false, ended = false;
-    std::u16string name;
-};
-NameScan ScanNames(const Sheet& rows, int from, int to, const Columns& columns) {
-    NameScan scan;
+pieces::NameScan ScanNames(const Sheet& rows, int from, int to, const Columns& columns) {
+    pieces::NameScan scan;
     std::u16string param;
     // A row is read only as far as the Alias, and the Param0 of a naming row.
     scan.ended = ForEachRow(rows, from, to, false, [&](std::u16string_view row) {
@@ -742,50 +620,25 @@ NameScan ScanNames(const Sheet& rows, int from, int to, const Columns& columns) 
     return scan;
 }
 
-// The name the walk ends with, where the sheet gives one; `parts` parts of the rows looked at at
-// once.
-std::optional<std::u16string> ScriptName(const Sheet& rows, int first, const Columns& columns, size_t parts) {
-    const long long count = rows.Count(), size = count - first;
-    if (first < 0 || size < static_cast<long long>(parts)) parts = 1;
-    const auto bound = [&](size_t k) {
-        return static_cast<int>(first + size * static_cast<long long>(k) / static_cast<long long>(parts));
-    };
-    std::vector<NameScan> scans(parts);
-    InParts(parts, [&](size_t k) { scans[k] = ScanNames(rows, bound(k), bound(k + 1), columns); });
-    std::optional<std::u16string> name;
-    for (NameScan& scan : scans) {
-        if (scan.named) name = std::move(scan.name);
-        if (scan.ended) break;
-    }
-    return name;
-}
-
 // Walks the rows from `first` on into w, whose lines go to out, with `ahead`'s pieces where they
 // go on as the walk would.
 void WalkPieces(const Sheet& rows, const Columns& columns, int first, Walk& w, OutputWriter& out, long long limit,
-                Ahead* ahead) {
+                pieces::Ahead<Piece>* ahead) {
     Walker walker(columns);
     if (!ahead) {
         walker.Rows(rows, first, rows.Count(), true, w);
         return;
     }
-    for (size_t k = 0; k < ahead->Count(); ++k) {
-        const Piece& p = ahead->Wait(k);
-        const State now = Settle(w);  // before the count, which it changes
-        int stop;
-        if (GoesOnAs(p, now, out.Count(), limit)) {
+    pieces::WalkAll(
+        *ahead,
+        [&](const Piece& p) {
+            const State now = Settle(w);  // before the count, which it changes
+            if (!GoesOnAs(p, now, out.Count(), limit)) return false;
             Continue(w, p.end);
-            out.AddEncoded(p.bytes, p.lines);
-            WalkedRows(p.to - 1);
-            stop = p.stop;
-            ++gPiecesUsed;
-        } else {
-            stop = walker.Rows(rows, p.from, p.to, true, w);
-            ++gPiecesAgain;
-        }
-        ahead->Done(k);
-        if (stop >= 0) return;
-    }
+            out.AddEncoded(p.outputs[0].bytes, p.outputs[0].lines);
+            return true;
+        },
+        [&](const Piece& p) { return walker.Rows(rows, p.from, p.to, true, w); });
 }
 
 }  // namespace
@@ -885,16 +738,23 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
     using namespace scenario;
     const Columns columns(settings);
     const int headers = Number(settings.ed_NumOfHeadersCol_OOB);
-    gPiecesUsed = 0;
-    gPiecesAgain = 0;
     // A long sheet's pieces are walked ahead from now on, while the name is found.
-    std::vector<Piece> pieces = Pieces(rows, headers);
-    const unsigned threads = pieces.empty() ? 1 : std::min(std::thread::hardware_concurrency() - 1, 4u);
-    std::optional<Ahead> ahead;
-    if (!pieces.empty()) ahead.emplace(rows, columns, headers, std::move(pieces), threads);
+    std::vector<Piece> cut = pieces::Cut<Piece>(rows, headers);
+    std::optional<pieces::Ahead<Piece>> ahead;
+    if (!cut.empty())
+        ahead.emplace(std::move(cut), 1, [&] {
+            auto walker = std::make_shared<Walker>(columns);
+            auto memory = std::make_shared<pieces::Memory>(1);
+            return [&rows, headers, walker, memory](Piece& p, std::vector<std::string>& spare) {
+                MakeAhead(rows, headers, *walker, *memory, p, spare);
+            };
+        });
 
     // The name the walk ends with, found first so that the script is written as it is made.
-    const std::optional<std::u16string> sheetName = ScriptName(rows, headers, columns, threads);
+    const std::optional<std::u16string> sheetName =
+        pieces::LastName(rows, headers, ahead ? pieces::Threads() : 1, [&](int from, int to) {
+            return ScanNames(rows, from, to, columns);
+        });
     const bool nameFromSheet = sheetName.has_value();
     const std::u16string FileName = sheetName.value_or(settings.edFileName_OOB);
     // A name from the sheet is used only when it looks like a script or include file. One that
@@ -912,18 +772,6 @@ void MakeScenarioScript(const Sheet& rows, const ScenarioScriptSettings& setting
 
     if (checkName) RequirePlainFileName(name);
 }
-
-namespace scenario {
-
-void SetPieces(int rows, int overlap, int least) {
-    gPieceRows = rows;
-    gPieceOverlap = overlap;
-    gLeastPieces = least;
-}
-
-PieceCounts LastPieces() { return {gPiecesUsed, gPiecesAgain}; }
-
-}  // namespace scenario
 
 namespace {
 

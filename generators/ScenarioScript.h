@@ -150,15 +150,6 @@ void LooseParams(Row& r, Walk& w);
 void LooseParamsVP(Row& r, Walk& w);
 void WinParamsVP(Row& r, Walk& w);
 
-// For tests: a sheet of at least `least` pieces of `rows` rows (none for 0) is walked in those
-// pieces, each walked ahead from `overlap` rows before its start; what became of the pieces of the
-// last run.
-void SetPieces(int rows, int overlap, int least);
-struct PieceCounts {
-    int used = 0, walkedAgain = 0;
-};
-PieceCounts LastPieces();
-
 // Creation blocks.
 void GroupRow(Row& r, Walk& w);
 void UnitRow(Row& r, Walk& w);

@@ -101,7 +101,7 @@ void OutputWriter::Encode(std::initializer_list<std::u16string_view> parts, bool
 }
 
 void OutputWriter::AddLines(std::string_view ascii, long long lines) {
-    if (asciiSame_ && limit_ - count_ >= lines) return AddEncoded(ascii, lines);
+    if (asciiSame_ && Fits(lines)) return AddEncoded(ascii, lines);
     // Near the cap, or in a page that does not write ASCII as its bytes: a line at a time.
     std::u16string line;
     for (size_t at = 0; at < ascii.size();) {
@@ -114,7 +114,7 @@ void OutputWriter::AddLines(std::string_view ascii, long long lines) {
 }
 
 void OutputWriter::AddEncoded(std::string_view bytes, long long lines) {
-    if (limit_ - count_ < lines) ThrowOutputTooLarge(limit_);
+    if (!Fits(lines)) ThrowOutputTooLarge(limit_);
     std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
     used_ += bytes.size();
     count_ += lines;

@@ -66,6 +66,8 @@ public:
     std::string TakeBytes(std::string reuse = {});
     void DropBytes();
     long long Count() const { return count_; }
+    // Whether `lines` more lines stay within the lines it may take.
+    bool Fits(long long lines) const { return limit_ - count_ >= lines; }
     // Lines it may take while the walk runs (a script that takes a line back may go one over);
     // TakeFile still fails beyond the cap.
     void SetLimit(long long lines) { limit_ = lines; }
