@@ -1,6 +1,10 @@
 // "AreaExInf": the extended infos of every area of a sheet, and the areas of each trade zone.
-#include "Generator.h"
 #include "ByteLines.h"
+#include "Generator.h"
+#include "Pieces.h"
+
+#include <string>
+#include <vector>
 
 namespace rs {
 
@@ -8,46 +12,62 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The columns are fixed; the page has no settings.
-void MakeAreaInfos(const Sheet& SL, OutputWriter& SLOut, OutputWriter& slTrade) {
-    ByteLines out(SLOut);
-    std::u16string line;
-    Fields row;
-    for (int i = 1; i < SL.Count(); ++i) {
-        WalkedRows(i);
-        SL.Read(i, line);
-        row.Split(line);
-        const std::u16string_view Area = row[2], Color = row[3], AreaType = row[4], OutLine = row[5],
-                                  MdOutLine = row[6], TradeZonePos = row[7], SmOutLine = row[8], SquarePos = row[9],
-                                  MaritimeZone = row[10];
-        out.Begin(line);
-        out.Add("{Area}"sv);
-        out.Add("UID = $"sv, Area);
-        out.Add("Color = "sv, Color);
-        if (AreaType == u"2"sv) out.Add("Kind = $Nav"sv);
-        out.Add("FullName = "sv, Area);
-        out.Add("iName = "sv, Area);
-        // A row's own outline image is written as given, like the medium and small ones.
-        if (OutLine == u"NULL"sv) out.Add("OutlineImg = "sv, Area, ".png"sv);
-        else out.Add("OutlineImg = "sv, OutLine);
-        if (MdOutLine != u"NULL"sv) out.AddJoined("MedOutlineImg = "sv, {MdOutLine, TradeZonePos});
-        else out.Add("MedOutlineImg = Med_"sv, Area, ".png"sv);
-        if (SmOutLine != u"NULL"sv) out.AddJoined("SmlOutlineImg = "sv, {SmOutLine, SquarePos});
-        else out.Add("SmlOutlineImg = Sml_"sv, Area, ".png"sv);
-        out.Add("Coo = 0|0|0"sv);
-        out.Add("Coo3 = 0|0|0"sv);
-        out.Add("CachePriority = 1"sv);
-        out.Add("{/Area}"sv);
-        out.Next();
-        if (MaritimeZone != u"NULL"sv) slTrade.AddJoined({u"$"sv, Area, u"|"sv, MaritimeZone});
+// The infos of each row, and its trade zone; the columns are fixed, the page has no settings.
+class AreaInfosWalk {
+public:
+    struct State {
+        bool operator==(const State&) const = default;
+    };
+    explicit AreaInfosWalk(const std::vector<OutputWriter*>& outs) : out_(*outs[0]), slTrade_(*outs[1]) {}
+    int Rows(const Sheet& SL, int from, int to, bool walked) {
+        ByteLines& out = out_;
+        for (int i = from; i < to; ++i) {
+            if (walked) WalkedRows(i);
+            SL.Read(i, line_);
+            row_.Split(line_);
+            const Fields& row = row_;
+            const std::u16string_view Area = row[2], Color = row[3], AreaType = row[4], OutLine = row[5],
+                                      MdOutLine = row[6], TradeZonePos = row[7], SmOutLine = row[8],
+                                      SquarePos = row[9], MaritimeZone = row[10];
+            out.Begin(line_);
+            out.Add("{Area}"sv);
+            out.Add("UID = $"sv, Area);
+            out.Add("Color = "sv, Color);
+            if (AreaType == u"2"sv) out.Add("Kind = $Nav"sv);
+            out.Add("FullName = "sv, Area);
+            out.Add("iName = "sv, Area);
+            // A row's own outline image is written as given, like the medium and small ones.
+            if (OutLine == u"NULL"sv) out.Add("OutlineImg = "sv, Area, ".png"sv);
+            else out.Add("OutlineImg = "sv, OutLine);
+            if (MdOutLine != u"NULL"sv) out.AddJoined("MedOutlineImg = "sv, {MdOutLine, TradeZonePos});
+            else out.Add("MedOutlineImg = Med_"sv, Area, ".png"sv);
+            if (SmOutLine != u"NULL"sv) out.AddJoined("SmlOutlineImg = "sv, {SmOutLine, SquarePos});
+            else out.Add("SmlOutlineImg = Sml_"sv, Area, ".png"sv);
+            out.Add("Coo = 0|0|0"sv);
+            out.Add("Coo3 = 0|0|0"sv);
+            out.Add("CachePriority = 1"sv);
+            out.Add("{/Area}"sv);
+            out.Next();
+            if (MaritimeZone != u"NULL"sv) slTrade_.AddJoined({u"$"sv, Area, u"|"sv, MaritimeZone});
+        }
+        return -1;
     }
-    out.Send();
-}
+    State Where() const { return {}; }
+    void From(const State&) {}
+    void Send() { out_.Send(); }
+
+private:
+    ByteLines out_;
+    OutputWriter& slTrade_;
+    std::u16string line_;
+    Fields row_;
+};
 
 void RunAreaInfos(const Sheet& rows, const Settings&, RunContext& ctx) {
+    pieces::InPieces<AreaInfosWalk> walk(rows, 1, 2);
     OutputWriter& infos = ctx.Stream(u"AreasExtInfos.ini");
     // An earlier TradeAreas.ini stays when no area has a trade zone.
-    MakeAreaInfos(rows, infos, ctx.Stream(u"TradeAreas.ini", true));
+    walk.Walk({&infos, &ctx.Stream(u"TradeAreas.ini", true)});
 }
 
 GeneratorSpec MakeSpec() {

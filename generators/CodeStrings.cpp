@@ -1,6 +1,7 @@
 // "Localize": one assignment line per string key for the engine's code base.
 #include "ByteLines.h"
 #include "Generator.h"
+#include "Pieces.h"
 
 #include "text/QMProcUtils.h"
 #include "text/Simd.h"
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace rs {
 
@@ -118,28 +120,42 @@ FirstField ReadFirstField(std::u16string_view row) {
     }
 }
 
-void MakeCodeStrings(const Sheet& slCSVFile, OutputWriter& Script) {
-    ByteLines lines(Script);
-    std::u16string row;
-    const int rows = slCSVFile.Count();
-    for (int i = 0; i < rows; ++i) {
-        WalkedRows(i);
-        ReadPadded(slCSVFile, i, row);
-        // Only the first field is used: the rest of the row is not split.
-        const FirstField first = ReadFirstField(row);
-        const std::u16string_view Line =
-            first.text.empty() || (first.text.front() > u' ' && first.text.back() > u' ') ? first.text
-                                                                                            : TrimmedView(first.text);
-        if (first.comment) AddComment(lines, Line);
-        else if (!Line.empty()) AddKey(lines, Line);
-        else lines.End(lines.Room(0));
-        lines.Next();
+// Rows into the script: each row on its own.
+class CodeStringsWalk {
+public:
+    struct State {
+        bool operator==(const State&) const = default;
+    };
+    explicit CodeStringsWalk(const std::vector<OutputWriter*>& outs) : lines_(*outs[0]) {}
+    int Rows(const Sheet& rows, int from, int to, bool walked) {
+        for (int i = from; i < to; ++i) {
+            if (walked) WalkedRows(i);
+            ReadPadded(rows, i, row_);
+            // Only the first field is used: the rest of the row is not split.
+            const FirstField first = ReadFirstField(row_);
+            const std::u16string_view Line =
+                first.text.empty() || (first.text.front() > u' ' && first.text.back() > u' ')
+                    ? first.text
+                    : TrimmedView(first.text);
+            if (first.comment) AddComment(lines_, Line);
+            else if (!Line.empty()) AddKey(lines_, Line);
+            else lines_.End(lines_.Room(0));
+            lines_.Next();
+        }
+        return -1;
     }
-    lines.Send();
-}
+    State Where() const { return {}; }
+    void From(const State&) {}
+    void Send() { lines_.Send(); }
+
+private:
+    ByteLines lines_;
+    std::u16string row_;
+};
 
 void RunCodeStrings(const Sheet& rows, const Settings&, RunContext& ctx) {
-    MakeCodeStrings(rows, ctx.Stream(u"CodeStrings.ini"));
+    pieces::InPieces<CodeStringsWalk> walk(rows, 0, 1);
+    walk.Walk({&ctx.Stream(u"CodeStrings.ini")});
 }
 
 GeneratorSpec MakeSpec() {

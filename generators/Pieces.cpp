@@ -5,7 +5,8 @@
 namespace rs::pieces {
 
 namespace {
-std::atomic<int> gRows{8192}, gOverlap{64}, gLeast{4};
+// Pieces small enough that those in memory at once cost little beside the sheet.
+std::atomic<int> gRows{2048}, gOverlap{64}, gLeast{4};
 std::atomic<int> gUsed{0}, gAgain{0};
 }  // namespace
 
@@ -38,7 +39,7 @@ std::vector<std::pair<int, int>> Cuts(const Sheet& rows, int first) {
 
 unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1; }
 
-Memory::Memory(size_t outputs) : start_(outputs) {
+Memory::Memory(size_t outputs) {
     for (size_t k = 0; k < outputs; ++k) out_.push_back(std::make_unique<OutputWriter>(OutputWriter::InMemory{}));
 }
 
@@ -49,9 +50,14 @@ std::vector<OutputWriter*> Memory::Writers() {
 }
 
 void Memory::Begin() {
+    for (const auto& w : out_) w->Empty();
+    start_.assign(out_.size(), 0);
+}
+
+void Memory::Skip() {
     for (size_t k = 0; k < out_.size(); ++k) {
         out_[k]->DropBytes();
-        start_[k] = out_[k]->Count();  // the count goes on from piece to piece
+        start_[k] = out_[k]->Count();
     }
 }
 

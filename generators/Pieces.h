@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -76,14 +77,17 @@ public:
     explicit Memory(size_t outputs);
     OutputWriter& operator[](size_t k) { return *out_[k]; }
     std::vector<OutputWriter*> Writers();
-    // The piece begins: what was added until now is dropped (the rows before it).
+    // A walk begins: every writer as if new, counting from 0.
     void Begin();
-    // What was added since Begin goes to p, in memory that `spare` held.
+    // The piece begins: what was added until now is dropped (the rows before it) and stays
+    // counted.
+    void Skip();
+    // What was added since Skip goes to p, in memory that `spare` held.
     void End(Piece& p, std::vector<std::string>& spare);
 
 private:
     std::vector<std::unique_ptr<OutputWriter>> out_;
-    std::vector<long long> start_;
+    std::vector<long long> start_;  // each one's count at Skip
 };
 
 // The side threads, which walk pieces ahead, at most a few beyond the one the walk is at.
@@ -126,6 +130,7 @@ public:
     void Done(size_t k) {
         {
             std::lock_guard lock(m_);
+            held_ -= Bytes(pieces_[k]);
             for (Lines& l : pieces_[k].outputs) spare_.push_back(std::move(l.bytes));
             pieces_[k].outputs.clear();
             done_ = k + 1;
@@ -140,7 +145,10 @@ private:
             std::vector<std::string> reuse;
             {
                 std::unique_lock lock(m_);
-                changed_.wait(lock, [&] { return stop_ || next_ >= pieces_.size() || next_ < done_ + window_; });
+                // Where saving is slower than walking, pieces would pile up: a few wait at most.
+                changed_.wait(lock, [&] {
+                    return stop_ || next_ >= pieces_.size() || (next_ < done_ + window_ && held_ < kHeldBytes);
+                });
                 if (stop_ || next_ >= pieces_.size()) return;
                 k = next_++;
                 while (reuse.size() < outputs_ && !spare_.empty()) {
@@ -156,10 +164,18 @@ private:
             {
                 std::lock_guard lock(m_);
                 ready_[k] = 1;
+                held_ += Bytes(pieces_[k]);
             }
             changed_.notify_all();
         }
     }
+    static size_t Bytes(const P& p) {
+        size_t n = 0;
+        for (const Lines& l : p.outputs) n += l.bytes.size();
+        return n;
+    }
+
+    static constexpr size_t kHeldBytes = size_t(4) << 20;
 
     std::vector<P> pieces_;
     std::mutex m_;
@@ -169,6 +185,7 @@ private:
     const size_t outputs_;
     size_t next_ = 0, done_ = 0;  // the next piece to walk ahead; the pieces the walk is past
     size_t window_ = 0;
+    size_t held_ = 0;  // bytes of the pieces walked ahead that the walk is not past
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
@@ -217,9 +234,11 @@ public:
             return [this, memory](Made& p, std::vector<std::string>& spare) {
                 memory->Begin();
                 W walk = Make(memory->Writers());
-                if (walk.Rows(rows_, WalkFrom(p, first_), p.from, false) >= 0) return;  // the sheet ends before it
+                // A walk that keeps nothing from row to row begins where the piece does.
+                constexpr bool keeps = !std::is_empty_v<typename W::State>;
+                if (keeps && walk.Rows(rows_, WalkFrom(p, first_), p.from, false) >= 0) return;  // it ended before
                 walk.Send();
-                memory->Begin();
+                memory->Skip();
                 p.start = walk.Where();
                 p.stop = walk.Rows(rows_, p.from, p.to, false);
                 walk.Send();
@@ -249,8 +268,9 @@ public:
         w.Send();
         return stop;
     }
-    // Whether the sheet is walked in pieces.
-    bool Long() const { return ahead_.has_value(); }
+    // In how many parts to look at the sheet meanwhile: as many as there are threads, where it
+    // is walked in pieces.
+    size_t Parts() const { return ahead_ ? Threads() : 1; }
 
 private:
     struct Made : Piece {

@@ -42,6 +42,7 @@ struct CitiesSettings {
 // The walk's state: the faction and region selected last.
 struct Selection {
     std::u16string cuFaction, cuRegion;
+    bool operator==(const Selection&) const = default;
 };
 
 // The lines of one data row.
@@ -92,24 +93,41 @@ void AddRow(ByteLines& out, const Fields& f, const CitiesSettings& set, Selectio
     out.Add("Transport = "sv, Transport);
 }
 
-void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
-    const std::u16string FileName = ScriptName(slCSVFile, set.edRegion,
-                                               [](std::u16string_view Region) { return Region == kNull; });
-    ByteLines out(ctx.StreamNamedBySheet(FileName, kDefaultFileName));
-    Selection sel;
-    std::u16string row;
-    Fields f;
-    for (int i = 1; i < slCSVFile.Count(); ++i) {
-        WalkedRows(i);
-        slCSVFile.Read(i, row);
-        f.Split(row);
-        if (IsScriptNameRow(f)) continue;
-        if (f[set.edRegion] == kNull) break;
-        out.Begin(row);
-        AddRow(out, f, set, sel);
-        out.Next();
+// The rows into the script; a row whose region is NULL ends the sheet.
+class CitiesWalk {
+public:
+    using State = Selection;
+    CitiesWalk(const std::vector<OutputWriter*>& outs, const CitiesSettings& set) : out_(*outs[0]), set_(set) {}
+    int Rows(const Sheet& rows, int from, int to, bool walked) {
+        for (int i = from; i < to; ++i) {
+            if (walked) WalkedRows(i);
+            rows.Read(i, row_);
+            f_.Split(row_);
+            if (IsScriptNameRow(f_)) continue;
+            if (f_[set_.edRegion] == kNull) return i;
+            out_.Begin(row_);
+            AddRow(out_, f_, set_, sel_);
+            out_.Next();
+        }
+        return -1;
     }
-    out.Send();
+    const State& Where() const { return sel_; }
+    void From(const State& s) { sel_ = s; }
+    void Send() { out_.Send(); }
+
+private:
+    ByteLines out_;
+    const CitiesSettings& set_;
+    Selection sel_;
+    std::u16string row_;
+    Fields f_;
+};
+
+void ExtractCities(const Sheet& slCSVFile, const CitiesSettings& set, RunContext& ctx) {
+    pieces::InPieces<CitiesWalk, CitiesSettings> walk(slCSVFile, 1, 1, set);
+    const std::u16string FileName = ScriptName(slCSVFile, set.edRegion, walk.Parts(),
+                                               [](std::u16string_view Region) { return Region == kNull; });
+    walk.Walk({&ctx.StreamNamedBySheet(FileName, kDefaultFileName)});
     RequirePlainFileName(FileName);
 }
 

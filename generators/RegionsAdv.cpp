@@ -188,6 +188,16 @@ class CitiesAdvWriter {
 public:
     explicit CitiesAdvWriter(ByteLines& out) : out_(out) {}
 
+    struct State {
+        std::u16string faction, region;
+        bool operator==(const State&) const = default;
+    };
+    State Where() const { return {faction_, region_}; }
+    void From(const State& s) {
+        faction_ = s.faction;
+        region_ = s.region;
+    }
+
     // Writes a row; false for the row that ends the sheet.
     bool Add(const Row& r) {
         if (r.Region == kNull || r.Region.empty()) return false;
@@ -266,30 +276,47 @@ private:
     std::u16string faction_, region_;
 };
 
+// The rows into the script, up to the row that ends the sheet.
+class CitiesAdvWalk {
+public:
+    using State = CitiesAdvWriter::State;
+    CitiesAdvWalk(const std::vector<OutputWriter*>& outs, bool assets)
+        : out_(*outs[0]), writer_(out_), reader_(assets, r_) {}
+    int Rows(const Sheet& rows, int from, int to, bool walked) {
+        for (int i = from; i < to; ++i) {
+            if (walked) WalkedRows(i);
+            rows.Read(i, row_);
+            f_.Split(row_);
+            if (IsScriptNameRow(f_)) continue;
+            out_.Begin(row_);
+            const bool more = writer_.Add(reader_.Read(f_));
+            out_.Next();
+            if (!more) return i;
+        }
+        return -1;
+    }
+    State Where() const { return writer_.Where(); }
+    void From(const State& s) { writer_.From(s); }
+    void Send() { out_.Send(); }
+
+private:
+    ByteLines out_;
+    CitiesAdvWriter writer_;
+    Row r_;
+    RowReader reader_;
+    std::u16string row_;
+    Fields f_;
+};
+
 void ExtractCitiesAdv(const Sheet& slCSVFile, const CitiesAdvSettings& set, RunContext& ctx) {
+    pieces::InPieces<CitiesAdvWalk, bool> walk(slCSVFile, 1, 1, set.cbResources5);
     // The region is field 2 whatever the x5 columns; NULL or empty ends the sheet.
-    const std::u16string FileName = ScriptName(slCSVFile, 2, [](std::u16string_view Region) {
+    const std::u16string FileName = ScriptName(slCSVFile, 2, walk.Parts(), [](std::u16string_view Region) {
         return Region == kNull || Region.empty();
     });
     OutputWriter& file = ctx.StreamNamedBySheet(FileName, kDefaultFileName);
     if (set.cbExplo) file.Add(u"SetRegionsAllKnown"sv);
-    ByteLines out(file);
-    CitiesAdvWriter writer(out);
-    std::u16string row;
-    Fields f;
-    Row r;
-    RowReader reader(set.cbResources5, r);
-    for (int i = 1; i < slCSVFile.Count(); ++i) {
-        WalkedRows(i);
-        slCSVFile.Read(i, row);
-        f.Split(row);
-        if (IsScriptNameRow(f)) continue;
-        out.Begin(row);
-        const bool more = writer.Add(reader.Read(f));
-        out.Next();
-        if (!more) break;
-    }
-    out.Send();
+    walk.Walk({&file});
     if (set.cbExplo) file.Add(u"SetAllRegionsToDefaultOwner"sv);
     RequirePlainFileName(FileName);
 }

@@ -3,6 +3,7 @@
 // the selection lines, the structure blocks and the output itself.
 #include "Generator.h"
 #include "ByteLines.h"
+#include "Pieces.h"
 
 #include "text/QMProcUtils.h"
 
@@ -21,29 +22,37 @@ inline bool IsScriptNameRow(const Fields& f) { return UpperEquals(f[1], u"SCRIPT
 
 // The name the walk ends with: the last SCRIPTNAME row before the row that ends the sheet, where
 // field `endField` is one that `ends`. It is found first, so that the script is written as it is
-// made; this walk reads a row only as far as those fields.
+// made, in `parts` parts of the sheet at once; this walk reads a row only as far as those fields.
 template <typename Ends>
-std::u16string ScriptName(const Sheet& rows, int endField, Ends&& ends) {
-    std::u16string name(kDefaultFileName), row;
-    for (int i = 1; i < rows.Count(); ++i) {
-        rows.Read(i, row);
-        size_t pos = 0;
-        const std::u16string_view first = NextField(row, pos), second = NextField(row, pos);
-        if (UpperEquals(first, u"SCRIPTNAME"sv)) {
-            name = second;
-            continue;
-        }
-        std::u16string_view end = endField == 1 ? first : endField == 2 ? second : std::u16string_view();
-        for (int k = 3; k <= endField; ++k) {
-            if (pos >= row.size()) {  // the row has no field k
-                end = {};
+std::u16string ScriptName(const Sheet& rows, int endField, size_t parts, Ends&& ends) {
+    const auto scan = [&](int from, int to) {
+        pieces::NameScan s;
+        std::u16string row;
+        for (int i = from; i < to; ++i) {
+            rows.Read(i, row);
+            size_t pos = 0;
+            const std::u16string_view first = NextField(row, pos), second = NextField(row, pos);
+            if (UpperEquals(first, u"SCRIPTNAME"sv)) {
+                s.name = second;
+                s.named = true;
+                continue;
+            }
+            std::u16string_view end = endField == 1 ? first : endField == 2 ? second : std::u16string_view();
+            for (int k = 3; k <= endField; ++k) {
+                if (pos >= row.size()) {  // the row has no field k
+                    end = {};
+                    break;
+                }
+                end = NextField(row, pos);
+            }
+            if (ends(end)) {
+                s.ended = true;
                 break;
             }
-            end = NextField(row, pos);
         }
-        if (ends(end)) break;
-    }
-    return name;
+        return s;
+    };
+    return pieces::LastName(rows, 1, parts, scan).value_or(std::u16string(kDefaultFileName));
 }
 
 // Selects a faction after an empty line; the caller tracks the current one.

@@ -583,17 +583,16 @@ void MakeAhead(const Sheet& rows, int first, Walker& walker, pieces::Memory& mem
                std::vector<std::string>& spare) {
     memory.Begin();
     OutputWriter& out = memory[0];
-    const long long before = out.Count();
     Walk w{ScriptLines(out, kNoLimit), {}, {}};
     if (walker.Rows(rows, pieces::WalkFrom(p, first), p.from, false, w) >= 0) return;
     p.start = Settle(w);
-    p.sentBefore = out.Count() - before;
-    memory.Begin();  // the walk before the piece hands these on
+    // The tidy asks the count whether lines went before: it counts from the walk's start.
+    p.sentBefore = out.Count();
+    memory.Skip();  // the walk before the piece hands these on
     w.Script.ResetPeak();
-    const long long start = out.Count();
     p.stop = walker.Rows(rows, p.from, p.to, false, w);
     p.end = Settle(w);
-    p.peak = w.Script.Peak() - start;
+    p.peak = w.Script.Peak() - p.sentBefore;
     memory.End(p, spare);
     p.made = true;
 }

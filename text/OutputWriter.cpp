@@ -12,7 +12,7 @@ namespace rs {
 
 namespace {
 // What the buffer holds before it goes to the file.
-constexpr size_t kPiece = size_t(1) << 20;
+constexpr size_t kPiece = size_t(1) << 20, kMemoryPiece = size_t(64) << 10;
 
 std::atomic<long long> gMaxLines{50000000};
 }  // namespace
@@ -44,7 +44,8 @@ char* OutputWriter::Room(size_t n) {
     if (size_ - used_ >= n) return buf_.get() + used_;
     Flush();
     if (size_ < n || !buf_) {
-        size_ = std::max(n, kPiece);
+        // In memory, what the buffer holds is copied on at once: a small one stays in the cache.
+        size_ = std::max(n, inMemory_ ? kMemoryPiece : kPiece);
         buf_.reset(new char[size_]);
     }
     return buf_.get();
@@ -127,8 +128,13 @@ std::string OutputWriter::TakeBytes(std::string reuse) {
 }
 
 void OutputWriter::DropBytes() {
-    Flush();
+    used_ = 0;
     memory_.clear();
+}
+
+void OutputWriter::Empty() {
+    DropBytes();
+    count_ = 0;
 }
 
 void OutputWriter::Restart(std::u16string path) {

@@ -64,7 +64,10 @@ public:
     // In memory: the bytes of the lines added since they were last taken or dropped; the writer
     // goes on in `reuse`, emptied (its room kept), and Count goes on.
     std::string TakeBytes(std::string reuse = {});
+    // In memory: the lines added until now are dropped; Count goes on.
     void DropBytes();
+    // In memory: as if new, with no lines and none counted (its room kept).
+    void Empty();
     long long Count() const { return count_; }
     // Whether `lines` more lines stay within the lines it may take.
     bool Fits(long long lines) const { return limit_ - count_ >= lines; }

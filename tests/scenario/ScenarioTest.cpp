@@ -1,6 +1,6 @@
 // The scenario script end to end: a sheet through the registry and the frame to the saved file.
-#include "generators/Pieces.h"
 #include "generators/ScenarioScript.h"
+#include "support/InPieces.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -664,35 +664,11 @@ TEST(ScenarioScript, PiecesMakeTheScriptOfOneWalk) {
     for (size_t sheet = 0; sheet < sheets.size(); ++sheet) {
         SCOPED_TRACE("sheet " + std::to_string(sheet));
         const std::vector<std::string>& lines = sheets[sheet];
-        rs::pieces::Set(0, 0, 0);
-        const auto whole = Translate(lines);
         // A cap that falls among the lines, on every third sheet: the run fails, or not, alike.
-        const long long cap = sheet % 3 == 2 ? 1 + static_cast<long long>(pick(lines.size())) : 50000000;
-        SetMaxOutputLines(cap);
-        const auto capped = Translate(lines);
-        SetMaxOutputLines(50000000);
-        for (const int overlap : {0, 3, 20}) {
-            rs::pieces::Set(7, overlap, 1);
-            const auto pieces = Translate(lines);
-            EXPECT_EQ(pieces.status, whole.status) << overlap;
-            EXPECT_EQ(pieces.report.errors, whole.report.errors) << overlap;
-            EXPECT_EQ(pieces.files, whole.files) << overlap;
-            SetMaxOutputLines(cap);
-            const auto piecesCapped = Translate(lines);
-            EXPECT_EQ(piecesCapped.report.errors, capped.report.errors) << overlap;
-            EXPECT_EQ(piecesCapped.files, capped.files) << overlap;
-            SetMaxOutputLines(50000000);
-            seen.used += rs::pieces::Last().used;
-            seen.walkedAgain += rs::pieces::Last().walkedAgain;
-        }
-        SetMaxOutputLines(50000000);
+        const long long cap = sheet % 3 == 2 ? 1 + static_cast<long long>(pick(lines.size())) : 0;
+        rs::test::ExpectPiecesMakeOneWalk("scenario", rs::test::Ansi(Crlf(lines)), cap, seen);
     }
-    rs::pieces::Set(8192, 64, 4);
-    std::printf("pieces used %d, walked again %d\n", seen.used, seen.walkedAgain);
-    if (std::thread::hardware_concurrency() >= 2) {  // else no piece is walked ahead
-        EXPECT_GT(seen.used, 0);
-        EXPECT_GT(seen.walkedAgain, 0);
-    }
+    rs::test::ExpectBothKindsOfPieces(seen);
 }
 
 TEST(ScenarioScript, CommandLine) {
