@@ -202,6 +202,7 @@ int WalkAll(Ahead<P>& ahead, Use&& use, Again&& again) {
     for (size_t k = 0; k < ahead.Count(); ++k) {
         const P& p = ahead.Wait(k);
         const bool used = use(p);
+        Counted(used);
         int stop;
         if (used) {
             WalkedRows(p.to - 1);
@@ -209,7 +210,6 @@ int WalkAll(Ahead<P>& ahead, Use&& use, Again&& again) {
         } else {
             stop = again(p);
         }
-        Counted(used);
         ahead.Done(k);
         if (stop >= 0) return stop;
     }

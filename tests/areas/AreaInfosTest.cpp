@@ -1,5 +1,6 @@
 // "Make File" of "AreaExInf": extended area infos and trade areas.
 #include "SheetTest.h"
+#include "support/InPieces.h"
 
 using namespace rs;
 using namespace rs::test;
@@ -124,6 +125,26 @@ TEST_F(AreaInfosTest, EarlierTradeAreasStayWithoutTradeZones) {
     EXPECT_EQ(again.report.saved,
               (std::vector<std::string>{ToUtf8(out.File("AreasExtInfos.ini")), ToUtf8(out.File("TradeAreas.ini"))}));
     EXPECT_EQ(out.Read("TradeAreas.ini"), File({"$A|Sud"}));
+}
+
+// A long sheet is walked in pieces on other threads; the trade areas are an output of their own,
+// which some pieces add nothing to, and the cap holds for both.
+TEST(AreaInfosPieces, MakeTheFilesOfOneWalk) {
+    const std::vector<std::string> palette = {
+        "1;A;c;1;NULL;NULL;NULL;NULL;NULL;NULL",
+        "2;B;d;2;B.png;Md;3;Sm;4;NULL",
+        "3;C;e;1;NULL;NULL;NULL;NULL;NULL;Nord",
+        "4;Caf\u00E9;f;2;NULL;NULL;NULL;NULL;NULL;Sud",
+    };
+    std::mt19937 random(31);
+    pieces::Counts seen;
+    for (int sheet = 0; sheet < 12; ++sheet) {
+        SCOPED_TRACE("sheet " + std::to_string(sheet));
+        const std::vector<std::string> rows = DrawRows(sheet % 2 ? palette : std::vector(palette.begin(), palette.begin() + 2), random, 30 + random() % 100);
+        const long long cap = sheet % 3 == 2 ? 1 + static_cast<long long>(random() % (14 * rows.size())) : 0;
+        ExpectPiecesMakeOneWalk("area-infos", Ansi(kHeader + Crlf(rows)), cap, seen);
+    }
+    ExpectBothKindsOfPieces(seen);
 }
 
 }  // namespace

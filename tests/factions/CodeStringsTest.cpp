@@ -1,4 +1,5 @@
 #include "FactionsSupport.h"
+#include "support/InPieces.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,21 @@ TEST(CodeStrings, LoadsIntoTheWindowsList) {
     const auto r = RunGenerator("code-strings", dir.Write("in.csv", "strA\r\n"), dir.u16(), {}, &sl);
     EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"strA"});
+}
+
+// A long sheet is walked in pieces on other threads; the cap holds as in one walk.
+TEST(CodeStrings, PiecesMakeTheFileOfOneWalk) {
+    const std::vector<std::string> palette = {"strTitle;x", "// Menu", "", "  strSpaced  ;", "strCl\u00E9",
+                                              "strAbcdefghijklmnopqrstuvwxyzABCD"};
+    std::mt19937 random(37);
+    pieces::Counts seen;
+    for (int sheet = 0; sheet < 12; ++sheet) {
+        SCOPED_TRACE("sheet " + std::to_string(sheet));
+        const std::vector<std::string> rows = DrawRows(palette, random, 30 + random() % 100);
+        const long long cap = sheet % 3 == 2 ? 1 + static_cast<long long>(random() % rows.size()) : 0;
+        ExpectPiecesMakeOneWalk("code-strings", Ansi(Crlf(rows)), cap, seen);
+    }
+    ExpectBothKindsOfPieces(seen);
 }
 
 }  // namespace

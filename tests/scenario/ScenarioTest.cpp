@@ -652,12 +652,8 @@ TEST(ScenarioScript, PiecesMakeTheScriptOfOneWalk) {
     };
     for (int sheet = 0; sheet < 60; ++sheet) {
         std::vector<std::string>& lines = sheets.emplace_back(std::vector<std::string>{"h", "h"});
-        for (size_t left = 40 + pick(300); left > 0; --left) {
-            // Runs of a row too, so that pieces begin within them, and whole pieces write nothing.
-            const std::vector<std::string>& rows = sheet % 2 ? quiet : palette;
-            const std::string& row = rows[pick(rows.size())];
-            for (size_t n = pick(4) == 0 ? 1 + pick(30) : 1; n > 0; --n) lines.push_back(row);
-        }
+        const std::vector<std::string> rows = rs::test::DrawRows(sheet % 2 ? quiet : palette, random, 40 + pick(300));
+        lines.insert(lines.end(), rows.begin(), rows.end());
         if (sheet % 6 == 5) lines.insert(lines.begin() + 2 + static_cast<long>(pick(lines.size() - 2)), ";;end");
     }
     rs::pieces::Counts seen;

@@ -42,6 +42,15 @@ void ExpectPiecesMakeOneWalk(const std::string& generator, const std::string& sh
     }
 }
 
+std::vector<std::string> DrawRows(const std::vector<std::string>& palette, std::mt19937& random, size_t count) {
+    std::vector<std::string> rows;
+    while (rows.size() < count) {
+        const std::string& row = palette[random() % palette.size()];
+        for (size_t n = random() % 4 == 0 ? 1 + random() % 30 : 1; n > 0; --n) rows.push_back(row);
+    }
+    return rows;
+}
+
 void ExpectBothKindsOfPieces(const pieces::Counts& seen) {
     std::printf("pieces used %d, walked again %d\n", seen.used, seen.walkedAgain);
     if (std::thread::hardware_concurrency() < 2) return;  // no piece is walked ahead

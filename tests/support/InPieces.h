@@ -3,7 +3,9 @@
 #include "generators/Pieces.h"
 #include "support/TestSupport.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace rs::test {
 
@@ -13,6 +15,10 @@ namespace rs::test {
 // errors and messages, every file's name and bytes. Adds what became of the pieces to `seen`.
 void ExpectPiecesMakeOneWalk(const std::string& generator, const std::string& sheet, long long cap,
                              pieces::Counts& seen, const SettingList& settings = {});
+// About `count` rows drawn from the palette, now and then in a run of up to 30 of one kind, so that
+// pieces begin within runs, and whole pieces repeat one row.
+std::vector<std::string> DrawRows(const std::vector<std::string>& palette, std::mt19937& random, size_t count);
+
 // After the sheets of a test: pieces were used, and walked again, where threads could walk them
 // ahead.
 void ExpectBothKindsOfPieces(const pieces::Counts& seen);
