@@ -1,7 +1,10 @@
 // "Col/Revs", right part: advanced revolts, one group of commands per faction row.
 #include "Generator.h"
+#include "Pieces.h"
 
 #include "text/QMProcUtils.h"
+
+#include <vector>
 
 namespace rs {
 
@@ -9,24 +12,42 @@ using namespace std::string_view_literals;
 
 namespace {
 
-void MakeAdvRevolts(const Sheet& SL, OutputWriter& SLOut) {
-    Fields f;
-    for (int i = 1; i < SL.Count(); ++i) {
-        WalkedRows(i);
-        f.Read(SL, i);
-        const std::u16string_view FacTag = f[1];
-        // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.
-        SLOut.AddJoined({u"SetAdvRevolt = "sv, FacTag, u"|"sv, f[2], u"|"sv, f[3], u"|"sv, f[4], u"|"sv, f[5], u"|"sv,
-                         f[6], u"|"sv, f[7], u"|"sv, f[8]});
-        SLOut.AddJoined({u"SetAdvRevoltFP = "sv, FacTag, u"|"sv, f[9]});
-        const std::u16string_view Regions = f[10];
-        if (Regions != u"NULL"sv) SLOut.AddJoined({u"SetAdvRevoltLoc = "sv, FacTag, u"|"sv, Regions});
-        SLOut.Add(u""sv);
+// A group of commands for each row, on its own.
+class RevoltsWalk {
+public:
+    struct State {
+        bool operator==(const State&) const = default;
+    };
+    explicit RevoltsWalk(const std::vector<OutputWriter*>& outs) : SLOut_(*outs[0]) {}
+    int Rows(const Sheet& SL, int from, int to, bool walked) {
+        OutputWriter& SLOut = SLOut_;
+        for (int i = from; i < to; ++i) {
+            if (walked) WalkedRows(i);
+            f_.Read(SL, i);
+            const Fields& f = f_;
+            const std::u16string_view FacTag = f[1];
+            // MaxHits, AmtRegen, MaxRegen, LosePerc, WinPerc, City, Country.
+            SLOut.AddJoined({u"SetAdvRevolt = "sv, FacTag, u"|"sv, f[2], u"|"sv, f[3], u"|"sv, f[4], u"|"sv, f[5],
+                             u"|"sv, f[6], u"|"sv, f[7], u"|"sv, f[8]});
+            SLOut.AddJoined({u"SetAdvRevoltFP = "sv, FacTag, u"|"sv, f[9]});
+            const std::u16string_view Regions = f[10];
+            if (Regions != u"NULL"sv) SLOut.AddJoined({u"SetAdvRevoltLoc = "sv, FacTag, u"|"sv, Regions});
+            SLOut.Add(u""sv);
+        }
+        return -1;
     }
-}
+    State Where() const { return {}; }
+    void From(const State&) {}
+    void Send() {}
+
+private:
+    OutputWriter& SLOut_;
+    Fields f_;
+};
 
 void RunRevolts(const Sheet& rows, const Settings& settings, RunContext& ctx) {
-    MakeAdvRevolts(rows, ctx.Stream(settings.Text("edTribalRevolt")));
+    pieces::InPieces<RevoltsWalk> walk(rows, 1, 1);
+    walk.Walk({&ctx.Stream(settings.Text("edTribalRevolt"))});
 }
 
 GeneratorSpec MakeSpec() {

@@ -1,4 +1,5 @@
 #include "FactionsSupport.h"
+#include "support/InPieces.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,24 @@ TEST(Levies, LoadsIntoTheWindowsList) {
     const auto r = RunGenerator("levies", dir.Write("in.csv", "h\r\nFRA;inf;1;2\r\n"), dir.u16(), {}, &sl);
     EXPECT_TRUE(RanCleanly(r));
     EXPECT_EQ(AllLines(sl), (std::vector<std::u16string>{u"h", u"FRA;inf;1;2"}));
+}
+
+// A long sheet is walked in pieces on other threads: a piece is used where the faction selected
+// before it is the walk's, and the row that ends the sheet ends it there.
+TEST(Levies, PiecesMakeTheScriptOfOneWalk) {
+    const std::vector<std::string> palette = {"FRA;inf;3;10", "FRA;cav;0;0", "ENG;inf;1;0",
+                                              "ENG;art;0;0", "PRU;Gr\u00FCn;2;5"};
+    std::mt19937 random(41);
+    pieces::Counts seen;
+    for (int sheet = 0; sheet < 20; ++sheet) {
+        SCOPED_TRACE("sheet " + std::to_string(sheet));
+        std::vector<std::string> rows = DrawRows(palette, random, 40 + random() % 150);
+        if (sheet % 5 == 4) rows.insert(rows.begin() + static_cast<long>(random() % rows.size()), "NULL;x;1;1");
+        rows.insert(rows.begin(), kHeader);
+        const long long cap = sheet % 3 == 2 ? 1 + static_cast<long long>(random() % (2 * rows.size())) : 0;
+        ExpectPiecesMakeOneWalk("levies", Ansi(Crlf(rows)), cap, seen);
+    }
+    ExpectBothKindsOfPieces(seen);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "FactionsSupport.h"
+#include "support/InPieces.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,22 @@ TEST(Revolts, NamedFileAndOwnList) {
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"Tribal.inc", "in.csv"}));
     EXPECT_EQ(dir.Read("Tribal.inc"), Crlf({"SetAdvRevolt = FRA|1|2|3|4|5|6|7", "SetAdvRevoltFP = FRA|inf|1", ""}));
     EXPECT_EQ(AllLines(sl), std::vector<std::u16string>{u"earlier"});
+}
+
+// A long sheet is walked in pieces on other threads; the cap holds as in one walk.
+TEST(Revolts, PiecesMakeTheFileOfOneWalk) {
+    const std::vector<std::string> palette = {"facFRA;10;2;30;5;60;inf|2;rgParis|2",
+                                              "facENG;1;1;1;1;1;NULL;NULL", "fac\u00C9;1;1;1;1;1;x;NULL"};
+    std::mt19937 random(43);
+    pieces::Counts seen;
+    for (int sheet = 0; sheet < 9; ++sheet) {
+        SCOPED_TRACE("sheet " + std::to_string(sheet));
+        std::vector<std::string> rows = DrawRows(palette, random, 40 + random() % 100);
+        rows.insert(rows.begin(), "Tag");
+        const long long cap = sheet % 3 == 2 ? 1 + static_cast<long long>(random() % (4 * rows.size())) : 0;
+        ExpectPiecesMakeOneWalk("revolts", Ansi(Crlf(rows)), cap, seen);
+    }
+    ExpectBothKindsOfPieces(seen);
 }
 
 }  // namespace
