@@ -175,7 +175,7 @@ private:
         return n;
     }
 
-    static constexpr size_t kHeldBytes = size_t(4) << 20;
+    static constexpr size_t kHeldBytes = size_t(2) << 20;
 
     std::vector<P> pieces_;
     std::mutex m_;

@@ -99,17 +99,11 @@ public:
     using State = Selection;
     CitiesWalk(const std::vector<OutputWriter*>& outs, const CitiesSettings& set) : out_(*outs[0]), set_(set) {}
     int Rows(const Sheet& rows, int from, int to, bool walked) {
-        for (int i = from; i < to; ++i) {
-            if (walked) WalkedRows(i);
-            rows.Read(i, row_);
-            f_.Split(row_);
-            if (IsScriptNameRow(f_)) continue;
-            if (f_[set_.edRegion] == kNull) return i;
-            out_.Begin(row_);
-            AddRow(out_, f_, set_, sel_);
-            out_.Next();
-        }
-        return -1;
+        return WalkRows(rows, from, to, walked, out_, row_, f_, [&](const Fields& f) {
+            if (f[set_.edRegion] == kNull) return false;
+            AddRow(out_, f, set_, sel_);
+            return true;
+        });
     }
     const State& Where() const { return sel_; }
     void From(const State& s) { sel_ = s; }

@@ -283,17 +283,8 @@ public:
     CitiesAdvWalk(const std::vector<OutputWriter*>& outs, bool assets)
         : out_(*outs[0]), writer_(out_), reader_(assets, r_) {}
     int Rows(const Sheet& rows, int from, int to, bool walked) {
-        for (int i = from; i < to; ++i) {
-            if (walked) WalkedRows(i);
-            rows.Read(i, row_);
-            f_.Split(row_);
-            if (IsScriptNameRow(f_)) continue;
-            out_.Begin(row_);
-            const bool more = writer_.Add(reader_.Read(f_));
-            out_.Next();
-            if (!more) return i;
-        }
-        return -1;
+        return WalkRows(rows, from, to, walked, out_, row_, f_,
+                        [&](const Fields& f) { return writer_.Add(reader_.Read(f)); });
     }
     State Where() const { return writer_.Where(); }
     void From(const State& s) { writer_.From(s); }

@@ -55,6 +55,24 @@ std::u16string ScriptName(const Sheet& rows, int endField, size_t parts, Ends&& 
     return pieces::LastName(rows, 1, parts, scan).value_or(std::u16string(kDefaultFileName));
 }
 
+// Walks the rows from `from` to before `to` into out, past the SCRIPTNAME rows: add(fields) writes
+// a row, or is false for the row that ends the sheet, which it returns; else -1.
+template <typename Add>
+int WalkRows(const Sheet& rows, int from, int to, bool walked, ByteLines& out, std::u16string& row, Fields& f,
+             Add&& add) {
+    for (int i = from; i < to; ++i) {
+        if (walked) WalkedRows(i);
+        rows.Read(i, row);
+        f.Split(row);
+        if (IsScriptNameRow(f)) continue;
+        out.Begin(row);
+        const bool more = add(static_cast<const Fields&>(f));
+        out.Next();
+        if (!more) return i;
+    }
+    return -1;
+}
+
 // Selects a faction after an empty line; the caller tracks the current one.
 inline void SelectFaction(ByteLines& out, std::u16string_view faction) {
     out.Add({});
