@@ -154,7 +154,8 @@ TMain::TMain(Dialogs& dialogs, QSettings& store, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
-      store_(store) {
+      store_(store),
+      saver_(std::make_unique<SettingsSaver>(store)) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kCaption);
     QFont f = font();
@@ -195,6 +196,7 @@ TMain::~TMain() {
         QApplication::restoreOverrideCursor();
     }
     SaveSettings();
+    saver_.reset();  // once they are written
     FormDestroy();
 }
 
@@ -614,12 +616,12 @@ void TMain::RestoreSettings() {
 }
 
 void TMain::SaveSettings() const {
-    store_.setValue(kInputKey, edInputFile->text());
-    store_.setValue(kOutputKey, edOutputPath->text());
-    store_.setValue(kPageKey, PageControl->currentWidget()->objectName());
+    SettingsSaver::Values values = {{kInputKey, edInputFile->text()},
+                                    {kOutputKey, edOutputPath->text()},
+                                    {kPageKey, PageControl->currentWidget()->objectName()}};
     for (const auto& [control, p] : pages_)
-        for (const SettingSpec* s : p.specs) store_.setValue(FieldKey(control, s->name), FieldText(p, *s));
-    store_.sync();
+        for (const SettingSpec* s : p.specs) values.emplace_back(FieldKey(control, s->name), FieldText(p, *s));
+    saver_->Save(std::move(values));
 }
 
 void TMain::DefaultsClick() {

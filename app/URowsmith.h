@@ -2,6 +2,7 @@
 // The main window: the common fields, the page control with its ten pages built from the
 // generators' registry entries, and the handlers that gather fields and run the frame.
 #include "app/PageLayout.h"
+#include "app/SettingsSaver.h"
 #include "core/Frame.h"
 #include "core/Registry.h"
 
@@ -19,7 +20,6 @@ class QLineEdit;
 class QMimeData;
 class QPushButton;
 class QRadioButton;
-class QSettings;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -142,6 +142,7 @@ private:
 
     Dialogs& dialogs_;
     QSettings& store_;
+    std::unique_ptr<SettingsSaver> saver_;
     bool settingFields_ = false;  // radio items set by SetField load no preset
     std::unique_ptr<Sheet> slCSVFile;
     OpenDialog ODInput;

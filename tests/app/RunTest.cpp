@@ -5,6 +5,8 @@
 #include "text/Files.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -131,6 +133,34 @@ TEST_F(Runs, TheWindowAnswersDuringARunOfAMillionRows) {
     const std::string alias = dir.Read("ini_Alias.ini");
     EXPECT_EQ(std::count(alias.begin(), alias.end(), '\n'), kRows);
     EXPECT_EQ(alias.substr(0, 12), "$t1 = 1\r\n$t2");
+}
+
+// Pressing a button saves the window's settings, which ends with a flush to the disk; while the
+// disk is busy that flush waits for all else the system writes there. Here the settings store is
+// locked for a while instead, as another instance of the program saving its own would hold it:
+// the run starts, goes on and ends meanwhile, and the settings are saved after.
+TEST_F(Runs, ASettingsSaveThatWaitsHoldsNoRun) {
+    TempDir dir;
+    Type("edInputFile", dir.Write("sheet.csv", "UID;Name;Type;Alias\n1;Town1;City;t1\n"));
+    Type("edOutputPath", dir.u16());
+    Find<QAbstractButton>("ckOnlyAlias")->setChecked(true);
+    QLockFile lock(QString::fromStdU16String(storeDir->File("settings.ini.lock")));
+    ASSERT_TRUE(lock.lock());
+    std::thread holder([&lock] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        lock.unlock();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Find<QAbstractButton>("sbConvert")->click();
+    WaitForRun();
+    const qint64 runMs = clock.elapsed();
+    EXPECT_LT(runMs, 2500) << "the run waited for the settings";
+    EXPECT_TRUE(dir.Exists("ini_Alias.ini"));
+    holder.join();
+    Restart();  // the window waits for its settings to be written before it closes
+    EXPECT_EQ(Text("edInputFile"), ToUtf8(dir.File("sheet.csv")));
+    ExpectNoBoxes();
 }
 
 TEST_F(Runs, AClickDuringARunStartsNothing) {
