@@ -1,5 +1,6 @@
 // Number fields that cannot be mistyped, fields remembered between starts, and "Defaults".
 #include "WindowFixture.h"
+#include "app/SettingsSaver.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -156,6 +157,34 @@ TEST_F(Fields, DefaultsPutsTheCurrentPageBack) {
     EXPECT_EQ(Text("edShared"), "11");
     EXPECT_EQ(Text("edOwn"), "x");
     ExpectNoBoxes();
+}
+
+// The window saves through a store of the same file and format as its own, on another thread:
+// also in the program's own kind of store (the registry on Windows, here a folder of the test's).
+TEST(SettingsSaver, WritesToTheStoreItWasMadeFrom) {
+    const rs::test::TempDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdU16String(dir.u16()));
+    const QString org = QStringLiteral("RowsmithTests"), app = QStringLiteral("SettingsSaver");
+    for (const bool native : {true, false}) {
+        SCOPED_TRACE(native ? "native" : "ini file");
+        const auto open = [&] {
+            return native ? std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, org, app)
+                          : std::make_unique<QSettings>(QString::fromStdU16String(dir.File("own.ini")),
+                                                        QSettings::IniFormat);
+        };
+        const std::unique_ptr<QSettings> store = open();
+        {
+            SettingsSaver saver(*store);
+            saver.Save({{QStringLiteral("edInputFile"), QStringLiteral("first")}});
+            saver.Save({{QStringLiteral("edInputFile"), QStringLiteral("C:\\Sheets\\R\u00E9gions.csv")},
+                        {QStringLiteral("pages/tabConvertData/edAlias"), QStringLiteral("4")}});
+        }  // written by now
+        const std::unique_ptr<QSettings> again = open();
+        EXPECT_EQ(again->value(QStringLiteral("edInputFile")).toString(),
+                  QStringLiteral("C:\\Sheets\\R\u00E9gions.csv"));
+        EXPECT_EQ(again->value(QStringLiteral("pages/tabConvertData/edAlias")).toString(), QStringLiteral("4"));
+        again->clear();
+    }
 }
 
 }  // namespace
