@@ -8,6 +8,11 @@ namespace {
 // Pieces small enough that those in memory at once cost little beside the sheet.
 std::atomic<int> gRows{2048}, gOverlap{64}, gLeast{4};
 std::atomic<int> gUsed{0}, gAgain{0};
+
+void Reset() {
+    gUsed = 0;
+    gAgain = 0;
+}
 }  // namespace
 
 void Set(int rows, int overlap, int least) {
@@ -19,11 +24,6 @@ void Set(int rows, int overlap, int least) {
 int WalkFrom(const Piece& p, int first) { return std::max(first, p.from - gOverlap); }
 
 Counts Last() { return {gUsed, gAgain}; }
-
-void Reset() {
-    gUsed = 0;
-    gAgain = 0;
-}
 
 void Counted(bool used) { ++(used ? gUsed : gAgain); }
 

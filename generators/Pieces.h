@@ -51,7 +51,6 @@ struct Counts {
     int used = 0, walkedAgain = 0;
 };
 Counts Last();
-void Reset();
 void Counted(bool used);
 
 // The rows from `first` on, cut into pieces, where the sheet is long enough and there are cores
