@@ -13,11 +13,8 @@ using namespace std::string_view_literals;
 namespace {
 
 // The infos of each row, and its trade zone; the columns are fixed, the page has no settings.
-class AreaInfosWalk {
+class AreaInfosWalk : public pieces::NoState {
 public:
-    struct State {
-        bool operator==(const State&) const = default;
-    };
     explicit AreaInfosWalk(const std::vector<OutputWriter*>& outs) : out_(*outs[0]), slTrade_(*outs[1]) {}
     int Rows(const Sheet& SL, int from, int to, bool walked) {
         ByteLines& out = out_;
@@ -52,8 +49,6 @@ public:
         }
         return -1;
     }
-    State Where() const { return {}; }
-    void From(const State&) {}
     void Send() { out_.Send(); }
 
 private:

@@ -121,11 +121,8 @@ FirstField ReadFirstField(std::u16string_view row) {
 }
 
 // Rows into the script: each row on its own.
-class CodeStringsWalk {
+class CodeStringsWalk : public pieces::NoState {
 public:
-    struct State {
-        bool operator==(const State&) const = default;
-    };
     explicit CodeStringsWalk(const std::vector<OutputWriter*>& outs) : lines_(*outs[0]) {}
     int Rows(const Sheet& rows, int from, int to, bool walked) {
         for (int i = from; i < to; ++i) {
@@ -144,8 +141,6 @@ public:
         }
         return -1;
     }
-    State Where() const { return {}; }
-    void From(const State&) {}
     void Send() { lines_.Send(); }
 
 private:

@@ -220,6 +220,15 @@ int WalkAll(Ahead<P>& ahead, Use&& use, Again&& again) {
 //   int Rows(const Sheet&, int from, int to, bool walked);  // the row that ended the sheet, or -1
 //   W::State Where() const; void From(const W::State&);      // equal states go on alike
 //   void Send();                                              // every line that waits goes
+// A walk whose rows depend on none before them.
+struct NoState {
+    struct State {
+        bool operator==(const State&) const = default;
+    };
+    State Where() const { return {}; }
+    void From(const State&) {}
+};
+
 template <class W, class... Args>
 class InPieces {
 public:

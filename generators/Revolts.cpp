@@ -13,11 +13,8 @@ using namespace std::string_view_literals;
 namespace {
 
 // A group of commands for each row, on its own.
-class RevoltsWalk {
+class RevoltsWalk : public pieces::NoState {
 public:
-    struct State {
-        bool operator==(const State&) const = default;
-    };
     explicit RevoltsWalk(const std::vector<OutputWriter*>& outs) : SLOut_(*outs[0]) {}
     int Rows(const Sheet& SL, int from, int to, bool walked) {
         OutputWriter& SLOut = SLOut_;
@@ -36,8 +33,6 @@ public:
         }
         return -1;
     }
-    State Where() const { return {}; }
-    void From(const State&) {}
     void Send() {}
 
 private:
