@@ -42,9 +42,9 @@ void ExpectPiecesMakeOneWalk(const std::string& generator, const std::string& sh
     }
 }
 
-std::vector<std::string> DrawRows(const std::vector<std::string>& palette, std::mt19937& random, size_t count) {
+std::vector<std::string> DrawRows(const std::vector<std::string>& palette, std::mt19937& random, size_t draws) {
     std::vector<std::string> rows;
-    while (rows.size() < count) {
+    for (; draws > 0; --draws) {
         const std::string& row = palette[random() % palette.size()];
         for (size_t n = random() % 4 == 0 ? 1 + random() % 30 : 1; n > 0; --n) rows.push_back(row);
     }

@@ -15,9 +15,9 @@ namespace rs::test {
 // errors and messages, every file's name and bytes. Adds what became of the pieces to `seen`.
 void ExpectPiecesMakeOneWalk(const std::string& generator, const std::string& sheet, long long cap,
                              pieces::Counts& seen, const SettingList& settings = {});
-// About `count` rows drawn from the palette, now and then in a run of up to 30 of one kind, so that
-// pieces begin within runs, and whole pieces repeat one row.
-std::vector<std::string> DrawRows(const std::vector<std::string>& palette, std::mt19937& random, size_t count);
+// Rows drawn from the palette `draws` times, one in four times a run of up to 30 of the row drawn,
+// so that pieces begin within runs, and whole pieces repeat one row.
+std::vector<std::string> DrawRows(const std::vector<std::string>& palette, std::mt19937& random, size_t draws);
 
 // After the sheets of a test: pieces were used, and walked again, where threads could walk them
 // ahead.
