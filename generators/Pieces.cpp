@@ -5,8 +5,7 @@
 namespace rs::pieces {
 
 namespace {
-// Pieces small enough that those in memory at once cost little beside the sheet.
-std::atomic<int> gRows{2048}, gOverlap{64}, gLeast{4};
+std::atomic<int> gRows{Shape{}.rows}, gOverlap{Shape{}.overlap}, gLeast{Shape{}.least};
 std::atomic<int> gUsed{0}, gAgain{0};
 
 void Reset() {
@@ -15,10 +14,10 @@ void Reset() {
 }
 }  // namespace
 
-void Set(int rows, int overlap, int least) {
-    gRows = rows;
-    gOverlap = overlap;
-    gLeast = least;
+void Set(const Shape& shape) {
+    gRows = shape.rows;
+    gOverlap = shape.overlap;
+    gLeast = shape.least;
 }
 
 int WalkFrom(const Piece& p, int first) { return std::max(first, p.from - gOverlap); }

@@ -41,9 +41,14 @@ struct Piece {
     std::vector<Lines> outputs;  // in the order of the walk's outputs
 };
 
-// For tests: a sheet of at least `least` pieces of `rows` rows (none for 0) is walked in those
-// pieces, each walked ahead from `overlap` rows before its start.
-void Set(int rows, int overlap, int least);
+// How a long sheet is cut: a sheet of at least `least` pieces of `rows` rows (none for 0) is walked
+// in those pieces, each walked ahead from `overlap` rows before its start. Pieces small enough that
+// those in memory at once cost little beside the sheet.
+struct Shape {
+    int rows = 2048, overlap = 64, least = 4;
+};
+// For tests; Set({}) puts the shape back.
+void Set(const Shape& shape);
 // Where a piece is walked ahead from.
 int WalkFrom(const Piece& p, int first);
 // What became of the pieces of the last walk in pieces.
@@ -215,11 +220,6 @@ int WalkAll(Ahead<P>& ahead, Use&& use, Again&& again) {
     return -1;
 }
 
-// A walk of rows into outputs, which InPieces may walk in pieces:
-//   W(const std::vector<OutputWriter*>& outs, const Args&...);
-//   int Rows(const Sheet&, int from, int to, bool walked);  // the row that ended the sheet, or -1
-//   W::State Where() const; void From(const W::State&);      // equal states go on alike
-//   void Send();                                              // every line that waits goes
 // A walk whose rows depend on none before them.
 struct NoState {
     struct State {
@@ -228,6 +228,12 @@ struct NoState {
     State Where() const { return {}; }
     void From(const State&) {}
 };
+
+// A walk of rows into outputs, which InPieces may walk in pieces:
+//   W(const std::vector<OutputWriter*>& outs, const Args&...);
+//   int Rows(const Sheet&, int from, int to, bool walked);  // the row that ended the sheet, or -1
+//   W::State Where() const; void From(const W::State&);      // equal states go on alike (NoState)
+//   void Send();                                              // every line that waits goes
 
 template <class W, class... Args>
 class InPieces {

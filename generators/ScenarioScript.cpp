@@ -632,9 +632,8 @@ void WalkPieces(const Sheet& rows, const Columns& columns, int first, Walk& w, O
         *ahead,
         [&](const Piece& p) {
             const State now = Settle(w);  // before the count, which it changes
-            if (!GoesOnAs(p, now, out.Count(), limit)) return false;
+            if (!GoesOnAs(p, now, out.Count(), limit) || !pieces::AddLines(p, {&out})) return false;
             Continue(w, p.end);
-            out.AddEncoded(p.outputs[0].bytes, p.outputs[0].lines);
             return true;
         },
         [&](const Piece& p) { return walker.Rows(rows, p.from, p.to, true, w); });

@@ -67,7 +67,7 @@ void Sheet::Index(const C* p, size_t n) {
     const size_t parts = std::max<size_t>(1, std::min({n / kIndexPart, kMostIndexParts, cores}));
     const size_t each = (n / parts + 63) & ~size_t(63);  // whole blocks
     struct Part {
-        size_t from = 0, to = 0, nul = 0, lines = 0;
+        size_t from = 0, to = 0, nul = 0, lines = 0, at = 0;  // at: where its starts go
     };
     std::vector<Part> part(parts);
     for (size_t k = 0; k < parts; ++k) {
@@ -99,16 +99,15 @@ void Sheet::Index(const C* p, size_t n) {
     if (end == 0) return;
     size_t lines = 1;  // the first line's start
     for (Part& q : part) {
-        const size_t first = lines;
+        q.at = lines;
         lines += q.lines;
-        q.lines = first;  // where its starts go
     }
     // Is the last line ended? Its end is then the last start.
     const bool ended = p[end - 1] == C('\n') || p[end - 1] == C('\r');
     starts_.Allocate(lines + (ended ? 0 : 1), end);
     starts_.Set(0, 0);
     InParts(parts, [&](size_t k) {
-        size_t at = part[k].lines;
+        size_t at = part[k].at;
         LineStarts(p, n, part[k].from, part[k].to, [&](size_t s) { starts_.Set(at++, s); });
     });
     if (!ended) starts_.Set(lines, end);

@@ -14,11 +14,11 @@ namespace {
 // The cap, and the pieces, hold for one run.
 SheetRun RunWith(const std::string& generator, const std::string& sheet, long long cap, int pieceRows, int overlap,
                  const SettingList& settings) {
-    pieces::Set(pieceRows, overlap, 1);
+    pieces::Set({pieceRows, overlap, 1});
     SetMaxOutputLines(cap);
     SheetRun r = RunOnSheet(generator, sheet, settings);
     SetMaxOutputLines(50000000);
-    pieces::Set(2048, 64, 4);
+    pieces::Set({});
     return r;
 }
 
