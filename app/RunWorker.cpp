@@ -65,6 +65,7 @@ void RunWorker::Body(const GeneratorSpec& g, const RunRequest& request, Sheet& r
         Catching([&] { Show(Box::Error, FromQString(*escaped)); });
     }
     result_.seconds = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+    Catching([&] { rows.Keep(); });
     QMetaObject::invokeMethod(
         this,
         [this] {

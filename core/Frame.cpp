@@ -47,9 +47,9 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFil
         reporter.Message(u"No output folder is set");
         return RunStatus::Failed;
     }
+    Sheet own;
+    Sheet& rows = g.ownInputList ? own : slCSVFile;
     try {
-        Sheet own;
-        Sheet& rows = g.ownInputList ? own : slCSVFile;
         rows.LoadFromFile(request.inputFile);
         RunContext ctx(request.outputPath, reporter);
         Walk walk{reporter, rows.Count()};
@@ -59,6 +59,7 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFil
             g.run(rows, request.settings, ctx);
         }
         reporter.Progress(walk.rows, walk.rows);
+        rows.Check();
         ctx.CommitStreams();
         ctx.CommitSaves();
         return RunStatus::Ok;
@@ -66,7 +67,13 @@ RunStatus Run(const GeneratorSpec& g, const RunRequest& request, Sheet& slCSVFil
     } catch (const RunRestart&) {
         throw;
     } catch (const std::exception& e) {
-        reporter.Error(FailureText(e));
+        // A sheet that could not be read tells why the run went wrong better than what it led to.
+        try {
+            rows.Check();
+            reporter.Error(FailureText(e));
+        } catch (const std::exception& unread) {
+            reporter.Error(FailureText(unread));
+        }
     }
     return RunStatus::Failed;
 }

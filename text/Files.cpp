@@ -73,6 +73,12 @@ namespace {
     throw FileFailure(std::u16string(what) + u" \"" + std::u16string(path) + u"\". " + reason, reason);
 }
 
+}  // namespace
+
+void FailToOpen(std::u16string_view path, int err) { Fail(u"Cannot open file", path, err); }
+
+namespace {
+
 std::u16string RandomSuffix() {
     // One generator per thread: a recipe build saves from several at once.
     thread_local std::mt19937_64 gen(std::random_device{}());

@@ -26,6 +26,25 @@ std::u16string Join(std::u16string_view folder, std::u16string_view name);
 // True when a file (not a folder) exists at the path; links are followed.
 bool FileExists(std::u16string_view path);
 
+// A file's bytes mapped into memory, read-only, with zeros after them up to `length`. On Linux
+// a regular file of 8 MiB or more that no program holds open for writing is mapped under a
+// read lease: a program that then opens it to write, or truncates it, waits until its bytes are
+// copied into this program's memory, so the bytes stay those of the file when it was mapped,
+// and a sheet costs no copy of the file. A page that cannot be read meanwhile (an I/O error)
+// reads as zeros, and Failure() tells. Elsewhere, or where no lease can be had, nothing is
+// mapped (`at` is null) and the file is read.
+struct Mapping {
+    void* at = nullptr;
+    size_t bytes = 0;   // the file's size
+    size_t length = 0;  // of the memory held, for Unmap
+};
+void Unmap(void* at, size_t length) noexcept;
+// The error met reading the mapping at `at` (EIO), or 0.
+int MappingFailure(const void* at) noexcept;
+// For tests: lets the leases on this file go without copying its bytes, as if they had been
+// broken by force, so that a truncation of the file meets the mapping itself.
+void DropLeasesForTest(std::u16string_view path) noexcept;
+
 // Reads a file piece by piece; fails with: Cannot open file "<path>". <reason>
 class FileReader {
 public:
@@ -40,12 +59,17 @@ public:
     // among a few threads, a part each.
     size_t ReadFresh(char* buf, size_t size);
     unsigned long long Size() const { return size_; }
+    // Maps a large file instead, where the system lets it be held as it is (see Mapping).
+    Mapping Map();
 
 private:
     std::u16string path_;
     intptr_t handle_;
     unsigned long long size_ = 0;
 };
+
+// Fails with: Cannot open file "<path>". <reason>
+[[noreturn]] void FailToOpen(std::u16string_view path, int err);
 
 // Whole file, through FileReader.
 std::string ReadAll(std::u16string_view path);

@@ -23,10 +23,6 @@ Sheet::Encoding EncodingOf(std::string_view head) {
 }
 
 // A buffer of units that holds `bytes` bytes.
-std::unique_ptr<char16_t[]> UnitBuffer(size_t bytes) {
-    return std::unique_ptr<char16_t[]>(new char16_t[bytes / 2 + 1]);
-}
-
 }  // namespace
 
 void Sheet::Starts::Allocate(size_t size, uint64_t total) {
@@ -116,7 +112,7 @@ void Sheet::Index(const C* p, size_t n) {
 Sheet::Sheet(const std::vector<std::u16string>& lines) {
     size_t n = 0;
     for (const std::u16string& l : lines) n += l.size() + 1;
-    data_ = UnitBuffer(2 * n);
+    data_ = Buffer(2 * n);
     char16_t* out = data_.get();
     for (const std::u16string& l : lines) {
         out = std::copy(l.begin(), l.end(), out);
@@ -137,15 +133,27 @@ void Sheet::ReadOther(long long index, std::u16string& into) const {
     codec_->DecodeAppend(b, into);
 }
 
-void Sheet::Take(std::unique_ptr<char16_t[]> data, size_t bytes) {
+Sheet::Held Sheet::Buffer(size_t bytes) { return Held(new char16_t[bytes / 2 + 1]); }
+
+void Sheet::Release::operator()(char16_t* p) const noexcept {
+    if (mapped) files::Unmap(p, mapped);
+    else delete[] p;
+}
+
+void Sheet::Take(Held data, size_t bytes) {
     Sheet s;
     char* const b = reinterpret_cast<char*>(data.get());
     s.encoding_ = EncodingOf(std::string_view(b, bytes));
     if (s.encoding_ == Encoding::Utf16LE || s.encoding_ == Encoding::Utf16BE) {
         // The characters where the bytes are, after the mark; an odd last byte is dropped.
         const size_t n = bytes / 2 - 1;
-        char16_t* const text = data.get() + 1;
         const bool swap = (s.encoding_ == Encoding::Utf16BE) != (std::endian::native == std::endian::big);
+        if (swap && data.get_deleter().mapped) {  // a mapping is read-only: swapped into memory of its own
+            Held own = Buffer(bytes);
+            std::memcpy(own.get(), data.get(), bytes);
+            data = std::move(own);
+        }
+        char16_t* const text = data.get() + 1;
         if (swap)
             for (size_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>((text[i] << 8) | (text[i] >> 8));
         s.offset_ = 1;
@@ -163,7 +171,7 @@ void Sheet::Take(std::unique_ptr<char16_t[]> data, size_t bytes) {
 }
 
 void Sheet::LoadFromBytes(std::string_view bytes) {
-    std::unique_ptr<char16_t[]> data = UnitBuffer(bytes.size());
+    Held data = Buffer(bytes.size());
     std::memcpy(data.get(), bytes.data(), bytes.size());
     Take(std::move(data), bytes.size());
 }
@@ -171,17 +179,36 @@ void Sheet::LoadFromBytes(std::string_view bytes) {
 void Sheet::LoadFromFile(std::u16string_view path) {
     // One buffer the size of the file, read into; it grows only if the file does meanwhile.
     files::FileReader in(path);
+    if (const files::Mapping m = in.Map(); m.at) {
+        Take(Held(static_cast<char16_t*>(m.at), Release{m.length}), m.bytes);
+        path_ = path;
+        return;
+    }
     size_t cap = static_cast<size_t>(in.Size()) + 1, size = 0;
-    std::unique_ptr<char16_t[]> data = UnitBuffer(cap);
+    Held data = Buffer(cap);
     while (const size_t n = in.ReadFresh(reinterpret_cast<char*>(data.get()) + size, cap - size)) {
         size += n;
         if (size < cap) continue;
-        std::unique_ptr<char16_t[]> more = UnitBuffer(cap * 2);
+        Held more = Buffer(cap * 2);
         std::memcpy(more.get(), data.get(), size);
         data = std::move(more);
         cap *= 2;
     }
     Take(std::move(data), size);
+    path_ = path;
+}
+
+void Sheet::Keep() {
+    const size_t length = data_.get_deleter().mapped;
+    if (!length) return;
+    Held own = Buffer(length);
+    std::memcpy(own.get(), data_.get(), length);
+    data_ = std::move(own);
+}
+
+void Sheet::Check() const {
+    if (!data_.get_deleter().mapped) return;
+    if (const int err = files::MappingFailure(data_.get())) files::FailToOpen(path_, err);
 }
 
 }  // namespace rs

@@ -47,6 +47,12 @@ public:
         }
     }
     Encoding encoding() const { return encoding_; }
+    // Fails as a load does where a mapped file could not be read after all (its bytes then
+    // read as zeros): a run calls this before it saves anything.
+    void Check() const;
+    // Makes a mapped file's bytes the program's own and lets the file go: for a sheet kept
+    // after its run (the window keeps its last one), so that no lease outlives the run.
+    void Keep();
 
 private:
     // Line starts, then the end of the text: 4 bytes a line below 4 GiB, else 8. Left unset when
@@ -68,8 +74,16 @@ private:
         std::unique_ptr<uint64_t[]> big_;
     };
 
+    // Memory of units: allocated, or a file's mapped bytes.
+    struct Release {
+        size_t mapped;  // length of the mapping; 0 (as made by default): allocated
+        void operator()(char16_t* p) const noexcept;
+    };
+    using Held = std::unique_ptr<char16_t[], Release>;
+    // Units for that many bytes, and one more.
+    static Held Buffer(size_t bytes);
     // Takes a file's bytes, read into a buffer of units (so that UTF-16 needs no second one).
-    void Take(std::unique_ptr<char16_t[]> data, size_t bytes);
+    void Take(Held data, size_t bytes);
     // Indexes the text at p, of n units or up to its first NUL.
     template <typename C>
     void Index(const C* p, size_t n);
@@ -87,7 +101,8 @@ private:
         return {text + begin, static_cast<size_t>(end - begin)};
     }
 
-    std::unique_ptr<char16_t[]> data_;  // the file's bytes, or a UTF-16 sheet's characters
+    Held data_;  // the file's bytes, or a UTF-16 sheet's characters
+    std::u16string path_;               // the file it was loaded from
     size_t offset_ = 0;                 // where the text begins in it, after the mark (in units of the text)
     Starts starts_;
     std::optional<codepage::Codec> codec_;  // none: data_ holds characters
