@@ -2,6 +2,7 @@
 // and another program writing the file while the sheet is held changes nothing of it.
 #include "support/TestSupport.h"
 #include "text/Files.h"
+#include "text/Parts.h"
 #include "text/Sheet.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,11 @@ TEST(SheetMapping, AnotherProgramWritingTheFileChangesNothingOfTheSheet) {
         s.LoadFromFile(path);
         ASSERT_TRUE(MapsFile(path));
         const std::string command = "cd '" + dir.path().string() + "' && " + how;
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        // From a thread that takes no signals, as the program's own side threads: the lease's
+        // signal comes to this one, waiting.
+        int status = -1;
+        SideThread([&] { status = std::system(command.c_str()); }).join();
+        ASSERT_EQ(status, 0);
         EXPECT_FALSE(MapsFile(path));  // its bytes were copied before the file changed
         EXPECT_EQ(AllLines(s), AllLines(expected));
         EXPECT_NO_THROW(s.Check());
