@@ -26,8 +26,15 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using namespace rs;
 using rs::test::Ansi;
@@ -333,6 +340,30 @@ TEST_F(Window, FrameMessagesEndTheRunBeforeAnythingIsWritten) {
         EXPECT_EQ(main->CSVFile().Count(), 0);
     }
 }
+
+#ifndef _WIN32
+// The window keeps its last sheet; a large one, mapped during the run, is its own afterwards, so
+// a program may write the file at once (with a lease still held, an open that may not wait fails).
+TEST_F(Window, ALargeSheetKeptAfterItsRunHoldsNoLease) {
+    TempDir dir;
+    std::string sheet = "UID;Name;Type;Alias\r\n";
+    int rows = 1;
+    for (; sheet.size() < (size_t(9) << 20); ++rows) sheet += std::to_string(rows) + ";Paris;City;p" + std::to_string(rows) + "\r\n";
+    const std::u16string path = dir.Write("sheet.csv", sheet);
+    Type("edInputFile", path);
+    Type("edOutputPath", dir.u16());
+    Click("ckOnlyAlias");
+    Click("sbConvert");
+    ExpectNoBoxes();
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"ini_Alias.ini", "sheet.csv"}));
+    EXPECT_EQ(main->CSVFile().Count(), rows);
+    const int fd = ::open(ToUtf8(path).c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    const std::string last = std::to_string(rows - 1);
+    EXPECT_EQ(main->CSVFile().Get(rows - 1), FromUtf8(last + ";Paris;City;p" + last));
+}
+#endif
 
 TEST_F(Window, FailuresReachTheUserAndTheWindowGoesOn) {
     TempDir dir;
