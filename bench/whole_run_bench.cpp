@@ -7,6 +7,8 @@
 //   rss_ratio  the run's peak resident memory over the sheet's size; rss_MB, input_MB, and
 //              floor_MB, the peak of a run that reads no sheet
 // Each side runs through bench/probe/spawn_probe, which times it and reads its own peak memory.
+// Each replaces what it wrote in the iteration before, as a second run of a build does: the run its
+// files, a rival its output, emptied within its time as a shell's "> out" is.
 // BM_MawkLevies times an equivalent mawk script against the levies run (mawk_ratio: mawk's time
 // over the run's) and checks that both write the same bytes.
 #include <benchmark/benchmark.h>
@@ -187,9 +189,9 @@ struct Child {
     int status = 0;
 };
 
-// Runs argv with stdin and stdout from/to the given files ("" leaves them as they are; stderr is
-// kept for the child's messages), through the probe: timed from its start to its exit, peak memory
-// the program's own.
+// Runs argv with stdin and stdout from/to the given files (no input file: stdin as it is; no output
+// file: /dev/null; stderr is kept for the child's messages), through the probe: timed from its start
+// to its exit, peak memory the program's own.
 Child Spawn(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
     int result[2];
     if (pipe(result) != 0) throw std::runtime_error("pipe failed");
@@ -197,12 +199,13 @@ Child Spawn(const std::vector<std::string>& argv, const std::string& in, const s
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     if (!in.empty()) posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    // An output is opened by the probe, within the time: see spawn_probe.
+    if (out.empty()) posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&fa, result[0]);
     posix_spawn_file_actions_adddup2(&fa, result[1], kResultFd);
     if (result[1] != kResultFd) posix_spawn_file_actions_addclose(&fa, result[1]);
     std::vector<std::string> probe = {ROWSMITH_SPAWN_PROBE, std::to_string(kResultFd)};
+    if (!out.empty()) probe.insert(probe.end(), {"--out", out});
     probe.insert(probe.end(), argv.begin(), argv.end());
     std::vector<char*> args;
     for (const std::string& a : probe) args.push_back(const_cast<char*>(a.c_str()));
