@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <mutex>
 #endif
 
 namespace rs::files {
@@ -40,6 +38,7 @@ Slot gSlots[kSlots];
 // A signal of the real-time range that nothing else here uses: it tells which lease breaks.
 int LeaseSignal() { return SIGRTMIN + 5; }
 struct sigaction gOldBus {};
+size_t gPage = 4096;  // taken once, before any handler runs
 
 // Copies the file's bytes into fresh memory and moves that memory over the mapping in one
 // step (a thread reading it sees the same bytes throughout), then lets the lease go: the
@@ -82,8 +81,7 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
         const int state = s.state.load(std::memory_order_acquire);
         if (state != kLeased && state != kBusy && state != kOwn) continue;
         if (a < s.at || a >= s.at + s.length) continue;
-        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        char* from = s.at + (static_cast<size_t>(a - s.at) & ~(page - 1));
+        char* from = s.at + (static_cast<size_t>(a - s.at) & ~(gPage - 1));
         ::mmap(from, static_cast<size_t>(s.at + s.length - from), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
                -1, 0);
         int none = 0;
@@ -102,6 +100,7 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
 // Once; false where the lease signal is taken by something else.
 bool Install() {
     static const bool ok = [] {
+        gPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         struct sigaction old {};
         if (::sigaction(LeaseSignal(), nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
             old.sa_handler != SIG_DFL)
@@ -161,9 +160,8 @@ Mapping FileReader::Map() {
         s.state.store(kFree);
         return {};
     }
-    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     s.bytes = static_cast<size_t>(st.st_size);
-    s.length = ((s.bytes + page - 1) & ~(page - 1)) + page;
+    s.length = ((s.bytes + gPage - 1) & ~(gPage - 1)) + gPage;
     void* room = ::mmap(nullptr, s.length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED || ::mmap(room, s.bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED, s.fd, 0) == MAP_FAILED) {
         if (room != MAP_FAILED) ::munmap(room, s.length);
