@@ -31,7 +31,7 @@ bool FileExists(std::u16string_view path);
 // read lease: a program that then opens it to write, or truncates it, waits until its bytes are
 // copied into this program's memory, so the bytes stay those of the file when it was mapped,
 // and a sheet costs no copy of the file. A page that cannot be read meanwhile (an I/O error)
-// reads as zeros, and Failure() tells. Elsewhere, or where no lease can be had, nothing is
+// reads as zeros, and MappingFailure tells. Elsewhere, or where no lease can be had, nothing is
 // mapped (`at` is null) and the file is read.
 struct Mapping {
     void* at = nullptr;

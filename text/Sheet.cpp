@@ -22,7 +22,6 @@ Sheet::Encoding EncodingOf(std::string_view head) {
     return Sheet::Encoding::Ansi;
 }
 
-// A buffer of units that holds `bytes` bytes.
 }  // namespace
 
 void Sheet::Starts::Allocate(size_t size, uint64_t total) {
@@ -177,7 +176,8 @@ void Sheet::LoadFromBytes(std::string_view bytes) {
 }
 
 void Sheet::LoadFromFile(std::u16string_view path) {
-    // One buffer the size of the file, read into; it grows only if the file does meanwhile.
+    // Mapped where that can be had (see files::Mapping); else one buffer the size of the file,
+    // read into, which grows only if the file does meanwhile.
     files::FileReader in(path);
     if (const files::Mapping m = in.Map(); m.at) {
         Take(Held(static_cast<char16_t*>(m.at), Release{m.length}), m.bytes);

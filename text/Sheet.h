@@ -10,10 +10,11 @@
 
 namespace rs {
 
-// A loaded sheet, read-only: the file's bytes held once, with where every line starts; a line
-// is decoded when it is read, so a sheet costs about its size on disk. A UTF-16 file is held as
-// its characters, in the same buffer. Loading follows the engine's rules: the byte-order mark
-// chooses the encoding (else the ANSI page), a line ends at CR, LF or CR LF, a NUL ends the text.
+// A loaded sheet, read-only: the file's bytes held once (a large file mapped, see files::Mapping),
+// with where every line starts; a line is decoded when it is read, so a sheet costs about its size
+// on disk. A UTF-16 file is held as its characters, in the same buffer. Loading follows the
+// engine's rules: the byte-order mark chooses the encoding (else the ANSI page), a line ends at CR,
+// LF or CR LF, a NUL ends the text.
 class Sheet {
 public:
     enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
