@@ -134,6 +134,12 @@ void Sheet::ReadOther(long long index, std::u16string& into) const {
 
 Sheet::Held Sheet::Buffer(size_t bytes) { return Held(new char16_t[bytes / 2 + 1]); }
 
+Sheet::Held Sheet::Copy(const void* from, size_t bytes) {
+    Held data = Buffer(bytes);
+    std::memcpy(data.get(), from, bytes);
+    return data;
+}
+
 void Sheet::Release::operator()(char16_t* p) const noexcept {
     if (mapped) files::Unmap(p, mapped);
     else delete[] p;
@@ -147,11 +153,7 @@ void Sheet::Take(Held data, size_t bytes) {
         // The characters where the bytes are, after the mark; an odd last byte is dropped.
         const size_t n = bytes / 2 - 1;
         const bool swap = (s.encoding_ == Encoding::Utf16BE) != (std::endian::native == std::endian::big);
-        if (swap && data.get_deleter().mapped) {  // a mapping is read-only: swapped into memory of its own
-            Held own = Buffer(bytes);
-            std::memcpy(own.get(), data.get(), bytes);
-            data = std::move(own);
-        }
+        if (swap && data.get_deleter().mapped) data = Copy(data.get(), bytes);  // a mapping is read-only
         char16_t* const text = data.get() + 1;
         if (swap)
             for (size_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>((text[i] << 8) | (text[i] >> 8));
@@ -170,9 +172,7 @@ void Sheet::Take(Held data, size_t bytes) {
 }
 
 void Sheet::LoadFromBytes(std::string_view bytes) {
-    Held data = Buffer(bytes.size());
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    Take(std::move(data), bytes.size());
+    Take(Copy(bytes.data(), bytes.size()), bytes.size());
 }
 
 void Sheet::LoadFromFile(std::u16string_view path) {
@@ -199,11 +199,7 @@ void Sheet::LoadFromFile(std::u16string_view path) {
 }
 
 void Sheet::Keep() {
-    const size_t length = data_.get_deleter().mapped;
-    if (!length) return;
-    Held own = Buffer(length);
-    std::memcpy(own.get(), data_.get(), length);
-    data_ = std::move(own);
+    if (const size_t length = data_.get_deleter().mapped) data_ = Copy(data_.get(), length);
 }
 
 void Sheet::Check() const {

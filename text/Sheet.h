@@ -81,8 +81,9 @@ private:
         void operator()(char16_t* p) const noexcept;
     };
     using Held = std::unique_ptr<char16_t[], Release>;
-    // Units for that many bytes, and one more.
+    // Units for that many bytes, and one more; the same with those bytes copied in.
     static Held Buffer(size_t bytes);
+    static Held Copy(const void* from, size_t bytes);
     // Takes a file's bytes, read into a buffer of units (so that UTF-16 needs no second one).
     void Take(Held data, size_t bytes);
     // Indexes the text at p, of n units or up to its first NUL.
@@ -102,7 +103,7 @@ private:
         return {text + begin, static_cast<size_t>(end - begin)};
     }
 
-    Held data_;  // the file's bytes, or a UTF-16 sheet's characters
+    Held data_;                         // the file's bytes, or a UTF-16 sheet's characters
     std::u16string path_;               // the file it was loaded from
     size_t offset_ = 0;                 // where the text begins in it, after the mark (in units of the text)
     Starts starts_;
